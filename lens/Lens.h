@@ -1,0 +1,40 @@
+#pragma once
+// The lens interface and the settings every lens reads. Portable code.
+
+#include "raster/ColourEffect.h"
+#include "raster/PixelBuffer.h"
+
+namespace Dededid::Lens {
+
+struct LensSettings {
+    float zoom = 2.0f;
+    Raster::ColourEffect backgroundTint = Raster::kNoEffect;
+    Raster::ColourEffect glassTint = Raster::kNoEffect;
+};
+
+inline constexpr float kMinZoom = 2.0f;
+inline constexpr float kMaxZoom = 36.0f;
+inline constexpr float kZoomStep = 0.5f;
+
+void ZoomIn(LensSettings& settings);
+void ZoomOut(LensSettings& settings);
+
+class _Base {
+public:
+    virtual ~_Base() = default;
+    virtual void SetSettings(LensSettings* newSettings) { settings = newSettings; }
+    // Draws the lens into the frame in place; false (frame untouched) without settings.
+    virtual bool Render(Raster::PixelBuffer& frame, int focusX, int focusY) = 0;
+    virtual const wchar_t* Name() const = 0;
+    // True when part of the frame stays unmagnified, so the background tint shows.
+    virtual bool ShowsBackground() const = 0;
+
+protected:
+    _Base() = default;
+    _Base(const _Base&) = delete;
+    _Base& operator=(const _Base&) = delete;
+
+    LensSettings* settings = nullptr;
+};
+
+} // namespace Dededid::Lens

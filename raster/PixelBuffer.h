@@ -1,0 +1,66 @@
+#pragma once
+// The one raster record of the program and its primitive operations.
+// Portable code: no Windows header.
+
+#include <cstdint>
+#include <memory>
+
+namespace Raster {
+
+// 32-bit pixels are stored blue, green, red, fourth byte (0xAARRGGBB as a
+// little-endian word). The fourth byte is only a transparency key: 0xFF marks a
+// transparent pixel of a non-opaque 32-bit buffer.
+struct PixelBuffer {
+    std::uint8_t* bits;
+    std::uint16_t width;
+    std::uint16_t height;
+    std::uint16_t pitch;
+    std::uint8_t bitsPerPixel;
+    std::uint8_t bytesPerPixel;
+    std::uint32_t size;
+    std::uint8_t borrowed;
+    std::uint8_t opaque;
+};
+
+// Right and bottom are exclusive.
+struct Rect {
+    std::int32_t left;
+    std::int32_t top;
+    std::int32_t right;
+    std::int32_t bottom;
+};
+
+// Frees owned bits, then gives the buffer zero-filled bits of this format and
+// size. False (buffer left empty) when memory runs out or the size cannot be
+// described by the record (a row longer than 65535 bytes).
+bool Allocate(PixelBuffer& buffer, std::uint8_t bitsPerPixel, std::uint16_t width,
+              std::uint16_t height, bool opaque);
+// Describes 32-bit memory owned by someone else; pitch 0 means width * 4.
+bool Wrap(PixelBuffer& buffer, std::uint16_t width, std::uint16_t height, void* memory,
+          std::uint16_t pitch);
+// Zeroes every field but opaque, freeing nothing.
+void Clear(PixelBuffer& buffer);
+// Frees owned bits, then zeroes every field but opaque.
+void Release(PixelBuffer& buffer);
+// Release, then frees the heap record itself. Null is allowed.
+void Destroy(PixelBuffer* buffer);
+
+struct PixelBufferDeleter {
+    void operator()(PixelBuffer* buffer) const { Destroy(buffer); }
+};
+// The single owner of a heap buffer record.
+using PixelBufferPtr = std::unique_ptr<PixelBuffer, PixelBufferDeleter>;
+
+// A new heap record, cleared (empty); null when memory runs out.
+PixelBufferPtr CreateBuffer();
+// Keeps the slot's buffer when its size matches, else replaces it by a new
+// opaque one (left empty in the slot if allocation fails).
+void EnsureSize(PixelBufferPtr& slot, std::uint16_t width, std::uint16_t height,
+                std::uint8_t bitsPerPixel);
+PixelBufferPtr CreateCopy(const PixelBuffer& source, bool copyPixels, bool transpose);
+bool Copy(const PixelBuffer& source, PixelBuffer& destination);
+bool Crop(const PixelBuffer& source, const Rect& rect, PixelBuffer& destination);
+Rect ClampRect(const Rect& rect, std::int32_t boundsWidth, std::int32_t boundsHeight);
+void Fill(PixelBuffer& buffer, std::uint32_t value);
+
+} // namespace Raster
