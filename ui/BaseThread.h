@@ -1,0 +1,75 @@
+// Worker-thread base. The object owns one system thread at a time and talks
+// to it through two manual-reset events: the owner asks for a stop through
+// stopEvent, the thread reports that no run is in progress through idleEvent.
+// Subclasses say what the thread does by overriding OnStart, Turn, OnStop
+// (and, rarely, RunLoop). A subclass's destructor should Stop the thread
+// before its own members go; the base destructor terminates a thread that is
+// still running only as a last resort.
+#pragma once
+
+#include "ui/UniqueHandle.h"
+
+#include <windows.h>
+
+namespace Orvex::Core::Thread {
+
+class BaseThread {
+public:
+    BaseThread();
+    virtual ~BaseThread();
+
+    BaseThread(const BaseThread&) = delete;
+    BaseThread& operator=(const BaseThread&) = delete;
+
+    // Stops a thread that may still run, then creates a new one with the
+    // given creation flags (0 or CREATE_SUSPENDED). Answers whether a thread
+    // was made.
+    bool Start(void* owner, DWORD creationFlags = 0);
+
+    // Asks a running thread to stop and waits, without a time-out, until it
+    // is idle; then closes the thread handle. A thread that was created
+    // suspended and never resumed has run nothing; it is ended without
+    // running any of its operations.
+    void Stop();
+
+    void SetPriority(int priority);
+
+    // Lets a thread created with CREATE_SUSPENDED run.
+    void Resume();
+
+    HANDLE GetThreadHandle() const { return thread.Get(); }
+    DWORD GetThreadId() const { return threadId; }
+    void* GetOwner() const { return owner; }
+    HANDLE GetIdleEvent() const { return idleEvent.Get(); }
+    HANDLE GetStopEvent() const { return stopEvent.Get(); }
+
+    // True while a run is in progress (idleEvent unsignalled).
+    bool IsBusy() const;
+
+protected:
+    virtual void OnStart() {}
+    virtual void OnStop() {}
+    // Called by the destructor after a running thread was terminated.
+    virtual void OnTerminated() { OnStop(); }
+    // Calls Turn until stopEvent is signalled (or the wait fails).
+    virtual void RunLoop();
+    virtual void Turn();
+
+    // The thread procedure; its parameter is the BaseThread.
+    static DWORD WINAPI ThreadMain(LPVOID parameter);
+
+    UniqueHandle thread;
+    UniqueHandle idleEvent;
+    UniqueHandle stopEvent;
+    DWORD threadId = 0;
+    void* owner = nullptr;
+
+private:
+    // Ends a thread that was created suspended and never resumed.
+    void DiscardUnstartedThread();
+
+    // True from a CREATE_SUSPENDED Start until the thread is let run.
+    bool awaitingResume = false;
+};
+
+} // namespace Orvex::Core::Thread
