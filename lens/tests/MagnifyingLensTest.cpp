@@ -13,12 +13,20 @@
 #include "raster/ColourEffect.h"
 #include "raster/Stretch.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
+
+namespace Raster {
+static bool operator==(const Rect& a, const Rect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+static std::ostream& operator<<(std::ostream& out, const Rect& r) {
+    return out << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+}
+} // namespace Raster
 
 namespace Dededid::Lens {
 namespace {
@@ -53,13 +61,13 @@ struct Case {
 
 Raster::ColourEffect RandomEffect(std::mt19937& random) {
     static constexpr Raster::ColourEffect kEffects[] = {
-        Raster::kNoEffect, Raster::kInvert, 0x80000000u, 0x01000001u, 0x00000000u, 0x00FFFFFFu,
-        0x000000FFu,       0x00FFFF00u};
+        Raster::kNoEffect, Raster::kInvert, 0x80000000u, 0x01000001u,
+        0x00000000u,       0x00FFFFFFu,     0x000000FFu, 0x00FFFF00u};
     const auto pick = random() % 10;
     if (pick < 8) {
         return kEffects[pick];
     }
-    return random() & 0x00FFFFFFu;
+    return static_cast<Raster::ColourEffect>(random() & 0x00FFFFFFu);
 }
 
 int RandomFocus(std::mt19937& random, int limit) {
@@ -106,7 +114,8 @@ Case RandomCase(std::mt19937& random, float zoom) {
     c.settings.zoom = zoom;
     c.settings.glassTint = RandomEffect(random);
     c.settings.backgroundTint = RandomEffect(random);
-    c.bevel = {random() & 0x00FFFFFFu, random() & 0x00FFFFFFu};
+    c.bevel = {static_cast<std::uint32_t>(random() & 0x00FFFFFFu),
+               static_cast<std::uint32_t>(random() & 0x00FFFFFFu)};
     return c;
 }
 
@@ -122,8 +131,8 @@ void ExpectEqualToReference(Kind kind, _Base& lens, Case c, std::mt19937& random
     ASSERT_TRUE(lens.Render(shipped.buffer, c.focusX, c.focusY));
     ASSERT_TRUE(Reference::Render(kind, expected.buffer, &c.settings, c.focusX, c.focusY, c.bevel));
     const long difference = FirstDifference(shipped, expected);
-    ASSERT_EQ(difference, -1) << "first differing byte at row " << difference / c.pitch
-                              << ", byte " << difference % c.pitch;
+    ASSERT_EQ(difference, -1) << "first differing byte at row " << difference / c.pitch << ", byte "
+                              << difference % c.pitch;
 }
 
 class MagnifyingLensTest : public ::testing::TestWithParam<Kind> {
@@ -212,14 +221,6 @@ TEST(MagnifyingLensNames, NameAndBackground) {
     }
 }
 
-bool operator==(const Raster::Rect& a, const Raster::Rect& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-std::ostream& operator<<(std::ostream& out, const Raster::Rect& r) {
-    return out << r.left << "," << r.top << "," << r.right << "," << r.bottom;
-}
-
 TEST(FullscreenGeometry, SourceRegion) {
     struct Row {
         std::uint16_t width, height;
@@ -260,50 +261,207 @@ struct ViewRow {
     int pictureX, pictureY;
 };
 
-ViewLayout StripLayout(std::uint16_t w, std::uint16_t h, float zoom, int, int focusY) {
-    return Strip::Layout(w, h, zoom, focusY);
-}
-
 TEST(ViewGeometry, PictureAndSourceRegions) {
     static const ViewRow kRows[] = {
-        {"glass", Window::Layout, 1920, 1080, 2.0f, 500, 400, 200, 200, {450, 350, 550, 450}, 400,
+        {"glass",
+         Window::Layout,
+         1920,
+         1080,
+         2.0f,
+         500,
+         400,
+         200,
+         200,
+         {450, 350, 550, 450},
+         400,
          300},
-        {"glass near corner", Window::Layout, 1920, 1080, 2.0f, 10, 10, 200, 200, {0, 0, 100, 100},
-         0, 0},
-        {"glass at far corner", Window::Layout, 1920, 1080, 2.0f, 1920, 1080, 200, 200,
-         {1820, 980, 1920, 1080}, 1720, 880},
-        {"glass at 36", Window::Layout, 1920, 1080, 36.0f, 500, 400, 200, 200, {498, 398, 502, 402},
-         400, 300},
-        {"glass at 3", Window::Layout, 1920, 1080, 3.0f, 500, 400, 200, 200, {467, 367, 533, 433},
-         400, 300},
-        {"glass on a low screen", Window::Layout, 640, 150, 2.0f, 320, 75, 200, 150,
-         {270, 38, 370, 112}, 220, 0},
+        {"glass near corner",
+         Window::Layout,
+         1920,
+         1080,
+         2.0f,
+         10,
+         10,
+         200,
+         200,
+         {0, 0, 100, 100},
+         0,
+         0},
+        {"glass at far corner",
+         Window::Layout,
+         1920,
+         1080,
+         2.0f,
+         1920,
+         1080,
+         200,
+         200,
+         {1820, 980, 1920, 1080},
+         1720,
+         880},
+        {"glass at 36",
+         Window::Layout,
+         1920,
+         1080,
+         36.0f,
+         500,
+         400,
+         200,
+         200,
+         {498, 398, 502, 402},
+         400,
+         300},
+        {"glass at 3",
+         Window::Layout,
+         1920,
+         1080,
+         3.0f,
+         500,
+         400,
+         200,
+         200,
+         {467, 367, 533, 433},
+         400,
+         300},
+        {"glass on a low screen",
+         Window::Layout,
+         640,
+         150,
+         2.0f,
+         320,
+         75,
+         200,
+         150,
+         {270, 38, 370, 112},
+         220,
+         0},
         {"glass on a tiny screen", Window::Layout, 5, 3, 2.0f, 4, 1, 5, 3, {3, 1, 5, 2}, 0, 0},
-        {"band", StripLayout, 1920, 1080, 2.0f, 123, 500, 1920, 200, {0, 450, 1920, 550}, 0, 400},
-        {"band at top", StripLayout, 1920, 1080, 2.0f, 0, 30, 1920, 200, {0, 0, 1920, 100}, 0, 0},
-        {"band at bottom", StripLayout, 1920, 1080, 2.0f, 0, 1080, 1920, 200, {0, 980, 1920, 1080},
-         0, 880},
-        {"band on a low screen", StripLayout, 300, 120, 4.0f, 0, 100, 300, 120, {0, 90, 300, 120},
-         0, 0},
-        {"vertical split, focus left", VertSplit::Layout, 1920, 1080, 2.0f, 959, 540, 960, 1080,
-         {719, 270, 1199, 810}, 960, 0},
-        {"vertical split, focus right", VertSplit::Layout, 1920, 1080, 2.0f, 960, 540, 960, 1080,
-         {720, 270, 1200, 810}, 0, 0},
-        {"vertical split at 4", VertSplit::Layout, 1920, 1080, 4.0f, 0, 0, 960, 1080,
-         {0, 0, 240, 270}, 960, 0},
-        {"vertical split, odd width", VertSplit::Layout, 1921, 1080, 2.0f, 100, 540, 960, 1080,
-         {0, 270, 480, 810}, 960, 0},
-        {"vertical split, one column", VertSplit::Layout, 1, 10, 2.0f, 0, 5, 0, 10,
-         {0, 0, 0, 5}, 0, 0},
-        {"horizontal split, focus top", HozSplit::Layout, 1920, 1080, 2.0f, 960, 539, 1920, 540,
-         {480, 404, 1440, 674}, 0, 540},
-        {"horizontal split, focus bottom", HozSplit::Layout, 1920, 1080, 2.0f, 960, 540, 1920, 540,
-         {480, 405, 1440, 675}, 0, 0},
-        {"horizontal split at 4", HozSplit::Layout, 1920, 1080, 4.0f, 1920, 1080, 1920, 540,
-         {1440, 946, 1920, 1080}, 0, 0},
+        {"band", Strip::Layout, 1920, 1080, 2.0f, 123, 500, 1920, 200, {0, 450, 1920, 550}, 0, 400},
+        {"band at top", Strip::Layout, 1920, 1080, 2.0f, 0, 30, 1920, 200, {0, 0, 1920, 100}, 0, 0},
+        {"band at bottom",
+         Strip::Layout,
+         1920,
+         1080,
+         2.0f,
+         0,
+         1080,
+         1920,
+         200,
+         {0, 980, 1920, 1080},
+         0,
+         880},
+        {"band on a low screen",
+         Strip::Layout,
+         300,
+         120,
+         4.0f,
+         0,
+         100,
+         300,
+         120,
+         {0, 85, 300, 115},
+         0,
+         0},
+        {"vertical split, focus left",
+         VertSplit::Layout,
+         1920,
+         1080,
+         2.0f,
+         959,
+         540,
+         960,
+         1080,
+         {719, 270, 1199, 810},
+         960,
+         0},
+        {"vertical split, focus right",
+         VertSplit::Layout,
+         1920,
+         1080,
+         2.0f,
+         960,
+         540,
+         960,
+         1080,
+         {720, 270, 1200, 810},
+         0,
+         0},
+        {"vertical split at 4",
+         VertSplit::Layout,
+         1920,
+         1080,
+         4.0f,
+         0,
+         0,
+         960,
+         1080,
+         {0, 0, 240, 270},
+         960,
+         0},
+        {"vertical split, odd width",
+         VertSplit::Layout,
+         1921,
+         1080,
+         2.0f,
+         100,
+         540,
+         960,
+         1080,
+         {0, 270, 480, 810},
+         960,
+         0},
+        {"vertical split, one column",
+         VertSplit::Layout,
+         1,
+         10,
+         2.0f,
+         0,
+         5,
+         0,
+         10,
+         {0, 0, 0, 5},
+         0,
+         0},
+        {"horizontal split, focus top",
+         HozSplit::Layout,
+         1920,
+         1080,
+         2.0f,
+         960,
+         539,
+         1920,
+         540,
+         {480, 404, 1440, 674},
+         0,
+         540},
+        {"horizontal split, focus bottom",
+         HozSplit::Layout,
+         1920,
+         1080,
+         2.0f,
+         960,
+         540,
+         1920,
+         540,
+         {480, 405, 1440, 675},
+         0,
+         0},
+        {"horizontal split at 4",
+         HozSplit::Layout,
+         1920,
+         1080,
+         4.0f,
+         1920,
+         1080,
+         1920,
+         540,
+         {1440, 946, 1920, 1080},
+         0,
+         0},
     };
     for (const ViewRow& row : kRows) {
-        const ViewLayout layout = row.layout(row.width, row.height, row.zoom, row.focusX, row.focusY);
+        const ViewLayout layout =
+            row.layout(row.width, row.height, row.zoom, row.focusX, row.focusY);
         EXPECT_EQ(layout.pictureWidth, row.pictureWidth) << row.what;
         EXPECT_EQ(layout.pictureHeight, row.pictureHeight) << row.what;
         if (row.pictureWidth > 0) {
@@ -359,7 +517,8 @@ TEST_F(LensPictureTest, WindowGlassIsUntintedAndItsSurroundingsTakeTheBackground
             if (!inGlass) {
                 ASSERT_EQ(frame.Colour(x, y), original.Colour(x, y) ^ 0xFFFFFFu) << x << "," << y;
             } else if (!edge) {
-                ASSERT_EQ(frame.Colour(x, y), original.Colour(450 + (x - 400) / 2, 350 + (y - 300) / 2))
+                ASSERT_EQ(frame.Colour(x, y),
+                          original.Colour(450 + (x - 400) / 2, 350 + (y - 300) / 2))
                     << x << "," << y;
             }
         }
@@ -392,7 +551,7 @@ TEST_F(LensPictureTest, StripIgnoresTheFocusColumn) {
     ASSERT_TRUE(lensB.Render(right.buffer, 1919, 500));
     EXPECT_EQ(FirstDifference(left, right), -1);
     // Column c of the band shows column c of the screen, each row twice.
-    for (int x = 0; x < 1920; x += 37) {
+    for (int x = 1; x < 1919; x += 37) {
         EXPECT_EQ(left.Colour(x, 401), original.Colour(x, 450));
         EXPECT_EQ(left.Colour(x, 598), original.Colour(x, 549));
     }
@@ -426,10 +585,11 @@ TEST_F(LensPictureTest, SplitLensesMagnifyTheOtherHalf) {
         long unchangedOutside = 0;
         for (int y = 0; y < 1080; ++y) {
             for (int x = 0; x < row.width; ++x) {
-                const bool kept =
-                    x >= row.keptLeft && x < row.keptRight && y >= row.keptTop && y < row.keptBottom;
+                const bool kept = x >= row.keptLeft && x < row.keptRight && y >= row.keptTop &&
+                                  y < row.keptBottom;
                 if (kept) {
-                    ASSERT_EQ(frame.Colour(x, y), source.Colour(x, y)) << row.what << " " << x << "," << y;
+                    ASSERT_EQ(frame.Colour(x, y), source.Colour(x, y))
+                        << row.what << " " << x << "," << y;
                 } else if (frame.Colour(x, y) == source.Colour(x, y)) {
                     ++unchangedOutside;
                 }

@@ -1,0 +1,26 @@
+#pragma once
+// The whole frame shows the region around the focus point enlarged. Portable
+// code.
+
+#include "lens/Lens.h"
+#include "raster/PixelBuffer.h"
+
+namespace Dededid::Lens {
+
+class Fullscreen : public _Base {
+public:
+    Fullscreen() = default;
+
+    bool Render(Raster::PixelBuffer& frame, int focusX, int focusY) override;
+    const wchar_t* Name() const override { return L"Fullscreen Len"; }
+    bool ShowsBackground() const override { return false; }
+
+    // The frame region that fills the frame for this size, zoom and focus.
+    static Raster::Rect SourceRect(std::uint16_t frameWidth, std::uint16_t frameHeight, float zoom,
+                                   int focusX, int focusY);
+
+private:
+    Raster::PixelBufferPtr source;
+};
+
+} // namespace Dededid::Lens

@@ -1,0 +1,28 @@
+#pragma once
+// The top or bottom half of the frame (the one without the focus point) shows
+// the region around the focus point enlarged; the other half is background. Portable code.
+
+#include "lens/Lens.h"
+#include "lens/MagnifyingSteps.h"
+#include "raster/PixelBuffer.h"
+
+namespace Dededid::Lens {
+
+class HozSplit : public _Base {
+public:
+    HozSplit() = default;
+
+    bool Render(Raster::PixelBuffer& frame, int focusX, int focusY) override;
+    const wchar_t* Name() const override { return L"HozSplit Len"; }
+    bool ShowsBackground() const override { return true; }
+
+    // The magnified half and its source region for this frame size, zoom and focus.
+    static ViewLayout Layout(std::uint16_t frameWidth, std::uint16_t frameHeight, float zoom,
+                             int focusX, int focusY);
+
+private:
+    Raster::PixelBufferPtr source;
+    Raster::PixelBufferPtr view;
+};
+
+} // namespace Dededid::Lens

@@ -1,0 +1,147 @@
+#include "lens/MagnifyingSteps.h"
+
+#include "raster/Stretch.h"
+
+#include <atomic>
+
+namespace Dededid::Lens {
+
+FrameSettings ReadSettings(LensSettings& settings) {
+    // The window's thread writes these words while frames run; each is read
+    // whole, once.
+    FrameSettings words;
+    words.zoom = std::atomic_ref<float>(settings.zoom).load(std::memory_order_relaxed);
+    words.backgroundTint = std::atomic_ref<Raster::ColourEffect>(settings.backgroundTint)
+                               .load(std::memory_order_relaxed);
+    words.glassTint =
+        std::atomic_ref<Raster::ColourEffect>(settings.glassTint).load(std::memory_order_relaxed);
+    if (!(words.zoom >= kMinZoom)) {
+        words.zoom = kMinZoom;
+    } else if (words.zoom > kMaxZoom) {
+        words.zoom = kMaxZoom;
+    }
+    return words;
+}
+
+std::uint16_t ZoomedSize(std::uint32_t pictureSize, float zoom) {
+    const double quotient = static_cast<double>(pictureSize) / static_cast<double>(zoom);
+    std::uint32_t size = static_cast<std::uint32_t>(quotient) & ~1u;
+    if (size == 0 && pictureSize > 0) {
+        size = 1;
+    }
+    return static_cast<std::uint16_t>(size);
+}
+
+std::int32_t ClampFocus(int focus, std::uint16_t limit) {
+    if (focus < 0) {
+        return 0;
+    }
+    if (focus > limit) {
+        return limit;
+    }
+    return focus;
+}
+
+Raster::Rect CentredRect(std::int32_t focusX, std::int32_t focusY, std::uint16_t width,
+                         std::uint16_t height, std::uint16_t frameWidth,
+                         std::uint16_t frameHeight) {
+    Raster::Rect rect;
+    rect.left = focusX - width / 2;
+    rect.top = focusY - height / 2;
+    rect.right = rect.left + width;
+    rect.bottom = rect.top + height;
+    return Raster::ClampRect(rect, frameWidth, frameHeight);
+}
+
+bool HasPixels(const Raster::PixelBuffer& frame) {
+    return frame.bits != nullptr && frame.width > 0 && frame.height > 0 &&
+           frame.bytesPerPixel > 0 &&
+           frame.pitch >= static_cast<std::uint32_t>(frame.width) * frame.bytesPerPixel;
+}
+
+namespace {
+
+// A record describing part of the frame in place (the frame's pitch), so an
+// effect can be applied to it without copying.
+Raster::PixelBuffer Region(const Raster::PixelBuffer& frame, std::int32_t left, std::int32_t top,
+                           std::int32_t right, std::int32_t bottom) {
+    Raster::PixelBuffer region = frame;
+    region.bits = frame.bits + static_cast<std::size_t>(top) * frame.pitch +
+                  static_cast<std::size_t>(left) * frame.bytesPerPixel;
+    region.width = static_cast<std::uint16_t>(right - left);
+    region.height = static_cast<std::uint16_t>(bottom - top);
+    region.size = static_cast<std::uint32_t>(region.pitch) * region.height;
+    region.borrowed = 1;
+    return region;
+}
+
+void ApplyToRegion(const Raster::PixelBuffer& frame, Raster::ColourEffect effect, std::int32_t left,
+                   std::int32_t top, std::int32_t right, std::int32_t bottom) {
+    if (left >= right || top >= bottom) {
+        return;
+    }
+    Raster::PixelBuffer region = Region(frame, left, top, right, bottom);
+    Raster::ApplyColourEffect(region, effect);
+}
+
+} // namespace
+
+void ApplyColourEffectOutside(Raster::PixelBuffer& frame, Raster::ColourEffect effect,
+                              const Raster::Rect& inside) {
+    const std::int32_t width = frame.width;
+    const std::int32_t height = frame.height;
+    ApplyToRegion(frame, effect, 0, 0, width, inside.top);
+    ApplyToRegion(frame, effect, 0, inside.top, inside.left, inside.bottom);
+    ApplyToRegion(frame, effect, inside.right, inside.top, width, inside.bottom);
+    ApplyToRegion(frame, effect, 0, inside.bottom, width, height);
+}
+
+void RenderThroughView(Raster::PixelBuffer& frame, const FrameSettings& words,
+                       const ViewLayout& layout, Raster::PixelBufferPtr& source,
+                       Raster::PixelBufferPtr& view) {
+    if (layout.pictureWidth == 0 || layout.pictureHeight == 0) {
+        Raster::ApplyColourEffect(frame, words.backgroundTint);
+        return;
+    }
+    Raster::EnsureSize(source, static_cast<std::uint16_t>(layout.source.right - layout.source.left),
+                       static_cast<std::uint16_t>(layout.source.bottom - layout.source.top),
+                       frame.bitsPerPixel);
+    Raster::EnsureSize(view, layout.pictureWidth, layout.pictureHeight, frame.bitsPerPixel);
+    if (source) {
+        Raster::Crop(frame, layout.source, *source);
+        Raster::ApplyColourEffect(*source, words.glassTint);
+        if (view) {
+            Raster::Stretch(*source, *view);
+        }
+    }
+    if (!view || view->bits == nullptr) {
+        // Nothing to draw for the lens; the whole frame is background.
+        Raster::ApplyColourEffect(frame, words.backgroundTint);
+        return;
+    }
+    Raster::DrawBevel(*view);
+    // The view covers its rectangle completely (opaque, inside the frame), so
+    // only the pixels around it need the background effect.
+    const Raster::Rect picture = {layout.pictureX, layout.pictureY,
+                                  layout.pictureX + layout.pictureWidth,
+                                  layout.pictureY + layout.pictureHeight};
+    ApplyColourEffectOutside(frame, words.backgroundTint, picture);
+    Raster::Composite(frame, *view, layout.pictureX, layout.pictureY);
+}
+
+bool RenderViewLens(LensSettings* settings, Raster::PixelBuffer& frame, int focusX, int focusY,
+                    LayoutFunction layout, Raster::PixelBufferPtr& source,
+                    Raster::PixelBufferPtr& view) {
+    if (settings == nullptr) {
+        return false;
+    }
+    if (!HasPixels(frame)) {
+        return true;
+    }
+    const FrameSettings words = ReadSettings(*settings);
+    RenderThroughView(frame, words, layout(frame.width, frame.height, words.zoom, focusX, focusY),
+                      source, view);
+    return true;
+}
+
+} // namespace Dededid::Lens
