@@ -1,0 +1,32 @@
+#pragma once
+// What the render thread presents its frames to: the hardware overlay
+// (DirectDraw::ScreenOverlay) or, where there is none, the capture-excluded
+// window (WindowOutput). Portable header: no Windows types.
+
+#include "raster/PixelBuffer.h"
+
+namespace Orvex::DirectX {
+
+class FrameOutput {
+public:
+    FrameOutput() = default;
+    FrameOutput(const FrameOutput&) = delete;
+    FrameOutput& operator=(const FrameOutput&) = delete;
+    virtual ~FrameOutput() = default;
+
+    // Builds the output the size of the screen, not yet visible. May be called
+    // again: it releases what exists first. False when it cannot be built.
+    virtual bool Create() = 0;
+    // Puts the output in front of everything; the first call also presents the
+    // uniformly blue fallback frame. False when placing it failed.
+    virtual bool Show() = 0;
+    // Writes a frame of exactly the output's size (24 or 32 bits per pixel)
+    // and makes it visible; no frame means the blue fallback frame. False when
+    // the frame was dropped (wrong size or format, output not created, the
+    // display taken by another program, a failed system call); the caller
+    // carries on with its next frame. Render thread only, once the output is
+    // shown.
+    virtual bool Present(const Raster::PixelBuffer* frame) = 0;
+};
+
+} // namespace Orvex::DirectX

@@ -1,0 +1,247 @@
+#include "directx/ScreenOverlay.h"
+
+#include "directx/Rgb16Packing.h"
+#include "directx/YuvPacking.h"
+
+// Not every ddraw.h defines it.
+#ifndef DDOVERZ_SENDTOFRONT
+#define DDOVERZ_SENDTOFRONT 0x00000000l
+#endif
+
+namespace Orvex::DirectX::DirectDraw {
+
+namespace {
+
+static_assert(sizeof(DDSURFACEDESC2) == 124);
+static_assert(sizeof(DDPIXELFORMAT) == 32);
+
+constexpr DWORD overlayDescriptionFlags =
+    DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_BACKBUFFERCOUNT | DDSD_PIXELFORMAT;
+constexpr DWORD overlayCaps =
+    DDSCAPS_COMPLEX | DDSCAPS_FLIP | DDSCAPS_OVERLAY | DDSCAPS_VIDEOMEMORY;
+static_assert(overlayDescriptionFlags == 0x1027);
+static_assert(overlayCaps == 0x4098);
+
+constexpr std::uint32_t fallbackBlue = 0x000000FF; // bytes 255, 0, 0: blue
+constexpr LONG largestPitch = 0xFFFF;              // what PixelBuffer::pitch can hold
+
+DDSURFACEDESC2 EmptyDescription() {
+    DDSURFACEDESC2 description{};
+    description.dwSize = sizeof(description);
+    return description;
+}
+
+bool SetNormalCooperation(IDirectDraw7* directDraw) {
+    return SUCCEEDED(directDraw->SetCooperativeLevel(nullptr, DDSCL_NORMAL));
+}
+
+} // namespace
+
+DDPIXELFORMAT OverlayPixelFormat(int formatIndex) {
+    DDPIXELFORMAT format{};
+    format.dwSize = sizeof(format);
+    switch (formatIndex) {
+    case Rgb32:
+        format.dwFlags = DDPF_RGB;
+        format.dwRGBBitCount = 32;
+        format.dwRBitMask = 0x00FF0000;
+        format.dwGBitMask = 0x0000FF00;
+        format.dwBBitMask = 0x000000FF;
+        break;
+    case Rgb565:
+        format.dwFlags = DDPF_RGB;
+        format.dwRGBBitCount = 16;
+        format.dwRBitMask = 0xF800;
+        format.dwGBitMask = 0x07E0;
+        format.dwBBitMask = 0x001F;
+        break;
+    case Rgb555:
+        format.dwFlags = DDPF_RGB;
+        format.dwRGBBitCount = 16;
+        format.dwRBitMask = 0x7C00;
+        format.dwGBitMask = 0x03E0;
+        format.dwBBitMask = 0x001F;
+        break;
+    case Uyvy:
+        format.dwFlags = DDPF_FOURCC;
+        format.dwFourCC = FourCcUyvy;
+        break;
+    default:
+        format.dwFlags = DDPF_FOURCC;
+        format.dwFourCC = FourCcYuy2;
+        break;
+    }
+    return format;
+}
+
+ScreenOverlay::ScreenOverlay() = default;
+
+ScreenOverlay::~ScreenOverlay() {
+    ReleaseSurfaces();
+}
+
+void ScreenOverlay::ReleaseSurfaces() {
+    if (IDirectDraw7* directDraw = Interface()) {
+        SetNormalCooperation(directDraw);
+    }
+    backBuffer.Reset();
+    overlaySurface.Reset();
+    primarySurface.Reset();
+}
+
+bool ScreenOverlay::Create() {
+    ReleaseSurfaces();
+    IDirectDraw7* directDraw = Interface();
+    if (directDraw == nullptr) {
+        return false;
+    }
+    SetNormalCooperation(directDraw);
+    return CreatePrimary() && CreateOverlaySurface();
+}
+
+bool ScreenOverlay::CreatePrimary() {
+    DDSURFACEDESC2 description = EmptyDescription();
+    description.dwFlags = DDSD_CAPS;
+    description.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    if (FAILED(Interface()->CreateSurface(&description, primarySurface.Put(), nullptr))) {
+        return false;
+    }
+    // Locked only to read its size.
+    DDSURFACEDESC2 locked = EmptyDescription();
+    if (FAILED(primarySurface->Lock(nullptr, &locked, DDLOCK_READONLY, nullptr))) {
+        return false;
+    }
+    width = static_cast<std::int32_t>(locked.dwWidth);
+    height = static_cast<std::int32_t>(locked.dwHeight);
+    primarySurface->Unlock(nullptr);
+    return true;
+}
+
+bool ScreenOverlay::CreateOverlaySurface() {
+    backBuffer.Reset();
+    overlaySurface.Reset();
+
+    DDSURFACEDESC2 description = EmptyDescription();
+    description.dwFlags = overlayDescriptionFlags;
+    description.ddsCaps.dwCaps = overlayCaps;
+    description.dwBackBufferCount = 1;
+    description.dwWidth = static_cast<DWORD>(width);
+    description.dwHeight = static_cast<DWORD>(height);
+    int index = 0;
+    for (; index < overlayFormatCount; ++index) {
+        description.ddpfPixelFormat = OverlayPixelFormat(index);
+        if (SUCCEEDED(Interface()->CreateSurface(&description, overlaySurface.Put(), nullptr))) {
+            break;
+        }
+    }
+    if (index == overlayFormatCount) {
+        return false;
+    }
+    formatIndex = index;
+
+    DDSCAPS2 caps{};
+    caps.dwCaps = DDSCAPS_BACKBUFFER;
+    return SUCCEEDED(overlaySurface->GetAttachedSurface(&caps, backBuffer.Put()));
+}
+
+bool ScreenOverlay::Show() {
+    if (!overlaySurface) {
+        return false;
+    }
+    RECT destination{0, 0, width, height};
+    const HRESULT placed = overlaySurface->UpdateOverlay(nullptr, primarySurface.Get(),
+                                                         &destination, DDOVER_SHOW, nullptr);
+    const HRESULT ordered = overlaySurface->UpdateOverlayZOrder(DDOVERZ_SENDTOFRONT, nullptr);
+    if (!shown) {
+        shown = true;
+        Present(nullptr);
+    }
+    return SUCCEEDED(placed) && SUCCEEDED(ordered);
+}
+
+bool ScreenOverlay::FitsSurface(const Raster::PixelBuffer* frame) const {
+    if (frame == nullptr) {
+        return true;
+    }
+    return frame->width == width && frame->height == height && frame->bits != nullptr &&
+           (frame->bitsPerPixel == 24 || frame->bitsPerPixel == 32);
+}
+
+bool ScreenOverlay::WriteFrame(const Raster::PixelBuffer& frame,
+                               const DDSURFACEDESC2& locked) const {
+    if (locked.lpSurface == nullptr || locked.lPitch <= 0 || locked.dwWidth < frame.width ||
+        locked.dwHeight < frame.height) {
+        return false;
+    }
+    auto* memory = static_cast<std::uint8_t*>(locked.lpSurface);
+    const auto pitch = static_cast<std::uint32_t>(locked.lPitch);
+    const DDPIXELFORMAT& format = locked.ddpfPixelFormat;
+    if (formatIndex == Uyvy || formatIndex == Yuy2) {
+        PackYuv(frame, memory, pitch, format.dwFourCC);
+        return true;
+    }
+    if (format.dwRGBBitCount == 32) {
+        if (locked.lPitch > largestPitch) {
+            return false;
+        }
+        Raster::PixelBuffer surface{};
+        Raster::Wrap(surface, static_cast<std::uint16_t>(locked.dwWidth),
+                     static_cast<std::uint16_t>(locked.dwHeight), memory,
+                     static_cast<std::uint16_t>(pitch));
+        const bool copied = Raster::Copy(frame, surface);
+        Raster::Release(surface);
+        return copied;
+    }
+    if (format.dwRGBBitCount == 16) {
+        PackRgb16(frame, memory, pitch, format.dwGBitMask);
+        return true;
+    }
+    return false;
+}
+
+bool ScreenOverlay::Present(const Raster::PixelBuffer* frame) {
+    IDirectDraw7* directDraw = Interface();
+    if (directDraw == nullptr || !primarySurface || !backBuffer || !overlaySurface) {
+        return false;
+    }
+    if (!FitsSurface(frame)) {
+        return false;
+    }
+    if (directDraw->TestCooperativeLevel() == DDERR_EXCLUSIVEMODEALREADYSET) {
+        lost = true;
+        return false;
+    }
+    if (lost || FAILED(primarySurface->IsLost())) {
+        if (FAILED(directDraw->RestoreAllSurfaces())) {
+            Create();
+        }
+        Show();
+        lost = false;
+        // A re-created overlay takes the primary surface's size anew.
+        if (!backBuffer || !FitsSurface(frame)) {
+            return false;
+        }
+    }
+
+    DDSURFACEDESC2 locked = EmptyDescription();
+    if (FAILED(backBuffer->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr))) {
+        return false;
+    }
+    Raster::PixelBuffer fallback{};
+    bool written = false;
+    if (frame != nullptr) {
+        written = WriteFrame(*frame, locked);
+    } else if (Raster::Allocate(fallback, 24, static_cast<std::uint16_t>(width),
+                                static_cast<std::uint16_t>(height), true)) {
+        Raster::Fill(fallback, fallbackBlue);
+        written = WriteFrame(fallback, locked);
+    }
+    backBuffer->Unlock(nullptr);
+    Raster::Release(fallback);
+    if (!written) {
+        return false;
+    }
+    return SUCCEEDED(overlaySurface->Flip(nullptr, DDFLIP_WAIT));
+}
+
+} // namespace Orvex::DirectX::DirectDraw

@@ -1,0 +1,335 @@
+// ScreenCapture and its shared Direct3D interface against recording doubles of
+// IDirect3D9, IDirect3DDevice9 and IDirect3DSurface9.
+#include "ComStubs.h"
+#include "directx/ScreenCapture.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+using Orvex::DirectX::Direct3D::Direct3DBase;
+using Orvex::DirectX::Direct3D::ScreenCapture;
+
+struct FakeSurface : ComStubs::Direct3DSurface9 {
+    HRESULT lockResult = D3D_OK;
+    INT pitch = 0; // 0: 4 * width
+    UINT width = 0, height = 0;
+    std::vector<std::vector<std::uint8_t>> memories{2}; // alternate per lock
+    int locks = 0, unlocks = 0;
+    bool locked = false;
+    DWORD lockFlags = 0;
+    const RECT* lockRect = reinterpret_cast<const RECT*>(1);
+
+    STDMETHOD(LockRect)(D3DLOCKED_RECT* out, const RECT* rect, DWORD flags) override {
+        lockFlags = flags;
+        lockRect = rect;
+        if (FAILED(lockResult)) {
+            return lockResult;
+        }
+        const INT rowBytes = pitch != 0 ? pitch : static_cast<INT>(4 * width);
+        auto& memory = memories[locks % 2];
+        memory.assign(static_cast<std::size_t>(rowBytes) * height, 0);
+        ++locks;
+        locked = true;
+        out->Pitch = rowBytes;
+        out->pBits = memory.data();
+        return D3D_OK;
+    }
+    STDMETHOD(UnlockRect)() override {
+        ++unlocks;
+        if (!locked) {
+            return D3DERR_INVALIDCALL;
+        }
+        locked = false;
+        return D3D_OK;
+    }
+};
+
+struct FakeDevice : ComStubs::Direct3DDevice9 {
+    FakeSurface* surface = nullptr;
+    HRESULT surfaceResult = D3D_OK;
+    HRESULT frontBufferResult = D3D_OK;
+    UINT surfaceWidth = 0, surfaceHeight = 0;
+    D3DFORMAT surfaceFormat = D3DFMT_UNKNOWN;
+    D3DPOOL surfacePool = D3DPOOL_DEFAULT;
+    HANDLE* sharedHandle = reinterpret_cast<HANDLE*>(1);
+    int frontBufferReads = 0;
+    UINT frontBufferSwapChain = 99;
+    IDirect3DSurface9* frontBufferTarget = nullptr;
+
+    STDMETHOD(CreateOffscreenPlainSurface)
+    (UINT width, UINT height, D3DFORMAT format, D3DPOOL pool, IDirect3DSurface9** out,
+     HANDLE* shared) override {
+        surfaceWidth = width;
+        surfaceHeight = height;
+        surfaceFormat = format;
+        surfacePool = pool;
+        sharedHandle = shared;
+        if (FAILED(surfaceResult)) {
+            *out = nullptr;
+            return surfaceResult;
+        }
+        surface->width = width;
+        surface->height = height;
+        surface->AddRef();
+        *out = surface;
+        return D3D_OK;
+    }
+    STDMETHOD(GetFrontBufferData)(UINT swapChain, IDirect3DSurface9* target) override {
+        ++frontBufferReads;
+        frontBufferSwapChain = swapChain;
+        frontBufferTarget = target;
+        return frontBufferResult;
+    }
+};
+
+struct FakeDirect3D : ComStubs::Direct3D9 {
+    FakeDevice* device = nullptr;
+    HRESULT modeResult = D3D_OK;
+    HRESULT deviceResult = D3D_OK;
+    D3DDISPLAYMODE mode{1920, 1080, 60, D3DFMT_X8R8G8B8};
+    UINT modeAdapter = 99;
+    UINT deviceAdapter = 99;
+    D3DDEVTYPE deviceType{};
+    HWND focusWindow = nullptr;
+    DWORD behaviour = 0;
+    D3DPRESENT_PARAMETERS parameters{};
+    int devicesCreated = 0;
+
+    STDMETHOD(GetAdapterDisplayMode)(UINT adapter, D3DDISPLAYMODE* out) override {
+        modeAdapter = adapter;
+        if (FAILED(modeResult)) {
+            return modeResult;
+        }
+        *out = mode;
+        return D3D_OK;
+    }
+    STDMETHOD(CreateDevice)
+    (UINT adapter, D3DDEVTYPE type, HWND focus, DWORD flags, D3DPRESENT_PARAMETERS* presentation,
+     IDirect3DDevice9** out) override {
+        deviceAdapter = adapter;
+        deviceType = type;
+        focusWindow = focus;
+        behaviour = flags;
+        parameters = *presentation;
+        if (FAILED(deviceResult)) {
+            *out = nullptr;
+            return deviceResult;
+        }
+        ++devicesCreated;
+        device->AddRef();
+        *out = device;
+        return D3D_OK;
+    }
+};
+
+// The doubles live in the fixture; the creation function hands out the
+// fixture's interface (or none) with one reference for the shared pointer.
+FakeDirect3D* nextInterface = nullptr;
+int interfacesCreated = 0;
+UINT requestedVersion = 0;
+
+IDirect3D9* WINAPI CreateFake(UINT version) {
+    ++interfacesCreated;
+    requestedVersion = version;
+    return nextInterface;
+}
+
+class Capture : public testing::Test {
+protected:
+    void SetUp() override {
+        direct3D.device = &device;
+        device.surface = &surface;
+        nextInterface = &direct3D;
+        interfacesCreated = 0;
+        previous = Direct3DBase::SetCreateFunction(&CreateFake);
+    }
+    void TearDown() override { Direct3DBase::SetCreateFunction(previous); }
+
+    FakeSurface surface;
+    FakeDevice device;
+    FakeDirect3D direct3D;
+    Orvex::DirectX::Direct3D::Direct3DCreateFunction previous = nullptr;
+};
+
+TEST_F(Capture, CreateAsksForAFrontBufferReadingDeviceAndScratchSurface) {
+    ScreenCapture capture;
+    EXPECT_EQ(requestedVersion, 32u);
+    ASSERT_TRUE(capture.Create(0));
+    EXPECT_EQ(direct3D.modeAdapter, 0u);
+    EXPECT_EQ(direct3D.deviceAdapter, 0u);
+    EXPECT_EQ(direct3D.deviceType, D3DDEVTYPE_HAL);
+    EXPECT_EQ(direct3D.focusWindow, GetDesktopWindow());
+    EXPECT_EQ(direct3D.behaviour, DWORD(D3DCREATE_SOFTWARE_VERTEXPROCESSING));
+    const D3DPRESENT_PARAMETERS& p = direct3D.parameters;
+    EXPECT_EQ(p.BackBufferWidth, 1920u);
+    EXPECT_EQ(p.BackBufferHeight, 1080u);
+    EXPECT_EQ(p.BackBufferFormat, D3DFMT_UNKNOWN);
+    EXPECT_EQ(p.BackBufferCount, 1u);
+    EXPECT_EQ(p.MultiSampleType, D3DMULTISAMPLE_NONE);
+    EXPECT_EQ(p.MultiSampleQuality, 0u);
+    EXPECT_EQ(p.SwapEffect, D3DSWAPEFFECT_COPY);
+    EXPECT_EQ(p.hDeviceWindow, GetDesktopWindow());
+    EXPECT_TRUE(p.Windowed);
+    EXPECT_FALSE(p.EnableAutoDepthStencil);
+    EXPECT_EQ(p.Flags, DWORD(D3DPRESENTFLAG_LOCKABLE_BACKBUFFER));
+    EXPECT_EQ(p.FullScreen_RefreshRateInHz, 0u);
+    EXPECT_EQ(p.PresentationInterval, 0u);
+    EXPECT_EQ(device.surfaceWidth, 1920u);
+    EXPECT_EQ(device.surfaceHeight, 1080u);
+    EXPECT_EQ(device.surfaceFormat, D3DFMT_A8R8G8B8);
+    EXPECT_EQ(device.surfacePool, D3DPOOL_SCRATCH);
+    EXPECT_EQ(device.sharedHandle, nullptr);
+}
+
+TEST_F(Capture, FramesShareOneRecordWithTheNewlyLockedBits) {
+    ScreenCapture capture;
+    ASSERT_TRUE(capture.Create(0));
+    Raster::PixelBuffer* first = capture.Capture();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->width, 1920);
+    EXPECT_EQ(first->height, 1080);
+    EXPECT_EQ(first->pitch, 7680);
+    EXPECT_EQ(first->bitsPerPixel, 32);
+    EXPECT_EQ(first->bytesPerPixel, 4);
+    EXPECT_TRUE(first->borrowed);
+    EXPECT_EQ(first->bits, surface.memories[0].data());
+    EXPECT_EQ(device.frontBufferReads, 1);
+    EXPECT_EQ(device.frontBufferSwapChain, 0u);
+    EXPECT_EQ(device.frontBufferTarget, &surface);
+    EXPECT_EQ(surface.lockFlags, DWORD(0x8800));
+    EXPECT_EQ(surface.lockRect, nullptr);
+    capture.Unlock();
+    EXPECT_FALSE(surface.locked);
+
+    Raster::PixelBuffer* second = capture.Capture();
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(second->bits, surface.memories[1].data());
+    capture.Unlock();
+}
+
+TEST_F(Capture, RowsLieThePitchTheLockReportsApart) {
+    surface.pitch = 8192;
+    ScreenCapture capture;
+    ASSERT_TRUE(capture.Create(0));
+    Raster::PixelBuffer* frame = capture.Capture();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->pitch, 8192);
+    EXPECT_EQ(frame->size, 8192u * 1080);
+    EXPECT_EQ(frame->width, 1920);
+    capture.Unlock();
+}
+
+TEST_F(Capture, PitchTheRecordCannotHoldIsRefusedAndUnlocked) {
+    for (INT pitch : {4 * 1920 - 4, 0x10000}) {
+        surface.pitch = pitch;
+        ScreenCapture capture;
+        ASSERT_TRUE(capture.Create(0));
+        EXPECT_EQ(capture.Capture(), nullptr) << pitch;
+        EXPECT_FALSE(surface.locked) << pitch;
+    }
+}
+
+TEST_F(Capture, LockFailureReturnsNullAndKeepsTheRecord) {
+    ScreenCapture capture;
+    ASSERT_TRUE(capture.Create(0));
+    Raster::PixelBuffer* first = capture.Capture();
+    ASSERT_NE(first, nullptr);
+    capture.Unlock();
+    surface.lockResult = D3DERR_INVALIDCALL;
+    EXPECT_EQ(capture.Capture(), nullptr);
+    capture.Unlock(); // refused by the surface, no harm
+    surface.lockResult = D3D_OK;
+    EXPECT_EQ(capture.Capture(), first);
+    capture.Unlock();
+}
+
+TEST_F(Capture, FailedFrontBufferReadStillLocksThePreviousPicture) {
+    device.frontBufferResult = D3DERR_INVALIDCALL;
+    ScreenCapture capture;
+    ASSERT_TRUE(capture.Create(0));
+    EXPECT_NE(capture.Capture(), nullptr);
+    capture.Unlock();
+}
+
+TEST_F(Capture, CaptureBeforeCreateReturnsNullAndUnlockDoesNothing) {
+    ScreenCapture capture;
+    EXPECT_EQ(capture.Capture(), nullptr);
+    capture.Unlock();
+    EXPECT_EQ(surface.unlocks, 0);
+    EXPECT_EQ(device.frontBufferReads, 0);
+}
+
+enum class FailingStep { Interface, DisplayMode, Device, Surface };
+
+void PrintTo(FailingStep step, std::ostream* os) {
+    const char* names[] = {"Interface", "DisplayMode", "Device", "Surface"};
+    *os << names[static_cast<int>(step)];
+}
+
+class CaptureCreateFailure : public Capture, public testing::WithParamInterface<FailingStep> {};
+
+INSTANTIATE_TEST_SUITE_P(EachStep, CaptureCreateFailure,
+                         testing::Values(FailingStep::Interface, FailingStep::DisplayMode,
+                                         FailingStep::Device, FailingStep::Surface),
+                         [](const auto& info) { return testing::PrintToString(info.param); });
+
+TEST_P(CaptureCreateFailure, CreateFailsAndCaptureReturnsNull) {
+    switch (GetParam()) {
+    case FailingStep::Interface:
+        nextInterface = nullptr;
+        break;
+    case FailingStep::DisplayMode:
+        direct3D.modeResult = D3DERR_NOTAVAILABLE;
+        break;
+    case FailingStep::Device:
+        direct3D.deviceResult = D3DERR_NOTAVAILABLE;
+        break;
+    case FailingStep::Surface:
+        device.surfaceResult = E_OUTOFMEMORY;
+        break;
+    }
+    {
+        ScreenCapture capture;
+        EXPECT_FALSE(capture.Create(0));
+        EXPECT_EQ(capture.Capture(), nullptr);
+        capture.Unlock();
+        EXPECT_EQ(surface.locks, 0);
+        EXPECT_EQ(surface.unlocks, 0);
+    }
+    // Whatever was made before the failing step is released with the object.
+    EXPECT_EQ(device.references, 1u);
+    EXPECT_EQ(direct3D.references, GetParam() == FailingStep::Interface ? 1u : 0u);
+}
+
+TEST_F(Capture, CreateAgainReleasesTheFirstDeviceAndSurface) {
+    ScreenCapture capture;
+    ASSERT_TRUE(capture.Create(0));
+    ASSERT_NE(capture.Capture(), nullptr);
+    capture.Unlock();
+    ASSERT_TRUE(capture.Create(1));
+    EXPECT_EQ(direct3D.deviceAdapter, 1u);
+    EXPECT_EQ(device.references, 2u); // the test's own and the new one
+    EXPECT_EQ(surface.references, 2u);
+}
+
+TEST_F(Capture, SharedInterfaceIsReleasedOnlyWithTheLastInstance) {
+    auto* first = new ScreenCapture;
+    auto* second = new ScreenCapture;
+    EXPECT_EQ(interfacesCreated, 1);
+    EXPECT_EQ(Direct3DBase::Interface(), &direct3D);
+    ASSERT_TRUE(first->Create(0));
+    ASSERT_TRUE(second->Create(0));
+    delete first;
+    EXPECT_EQ(direct3D.references, 1u);
+    EXPECT_EQ(Direct3DBase::Interface(), &direct3D);
+    delete second;
+    EXPECT_EQ(direct3D.references, 0u);
+    EXPECT_EQ(Direct3DBase::Interface(), nullptr);
+    EXPECT_EQ(device.references, 1u);
+    EXPECT_EQ(surface.references, 1u);
+}
+
+} // namespace
