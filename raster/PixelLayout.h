@@ -38,4 +38,10 @@ inline void StoreBytes(std::uint32_t value, std::uint8_t (&bytes)[4]) {
     bytes[3] = static_cast<std::uint8_t>(value >> 24);
 }
 
+// A system colour value (red in the lowest byte) as a 32-bit pixel: blue,
+// green, red, fourth byte zero.
+inline std::uint32_t PixelFromColourValue(std::uint32_t value) {
+    return (value & 0xFFu) << 16 | (value & 0xFF00u) | (value >> 16 & 0xFFu);
+}
+
 } // namespace Raster

@@ -1,0 +1,29 @@
+#include "raster/SystemBevelColours.h"
+
+#include "raster/Stretch.h"
+#include "raster/reference/TestBuffer.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+namespace Raster {
+namespace {
+
+TEST(SystemBevelColours, DrawsTheButtonColoursOfTheColourScheme) {
+    InstallSystemBevelColours();
+    const DWORD highlight = GetSysColor(COLOR_BTNHIGHLIGHT);
+    const DWORD shadow = GetSysColor(COLOR_BTNSHADOW);
+    EXPECT_EQ(BevelColours().highlight, highlight);
+    EXPECT_EQ(BevelColours().shadow, shadow);
+    Reference::TestBuffer buffer(32, 3, 2);
+    ASSERT_TRUE(DrawBevel(*buffer));
+    // Blue, green, red in memory, fourth byte zero.
+    EXPECT_EQ(buffer.Pixel(0, 0), std::uint32_t(GetRValue(highlight)) << 16 |
+                                      GetGValue(highlight) << 8 | GetBValue(highlight));
+    EXPECT_EQ(buffer.Pixel(2, 1),
+              std::uint32_t(GetRValue(shadow)) << 16 | GetGValue(shadow) << 8 | GetBValue(shadow));
+    SetBevelColourSource(nullptr);
+}
+
+} // namespace
+} // namespace Raster
