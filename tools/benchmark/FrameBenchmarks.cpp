@@ -1,0 +1,79 @@
+// One whole frame step: the pointer restored and drawn into the captured
+// screen, then the lens.
+
+#include "app/Frame.h"
+#include "hooklib/CursorReport.h"
+#include "lens/Fullscreen.h"
+#include "lens/Window.h"
+#include "raster/PixelBuffer.h"
+#include "tools/benchmark/Harness.h"
+#include "tools/benchmark/Picture.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace GlimraBench {
+
+namespace {
+
+constexpr std::uint16_t kPointerSize = 32;
+
+// A 32 x 32 arrow-like triangle: black edge, white inside, the rest transparent.
+Raster::PixelBufferPtr MakePointerImage() {
+    Raster::PixelBufferPtr image = Raster::CreateBuffer();
+    if (!image || !Raster::Allocate(*image, 32, kPointerSize, kPointerSize, false)) {
+        return nullptr;
+    }
+    for (int y = 0; y < kPointerSize; ++y) {
+        for (int x = 0; x < kPointerSize; ++x) {
+            const std::uint32_t value = x > y / 2                ? 0xFF0000FFu
+                                        : (x == 0 || x == y / 2) ? 0u
+                                                                 : 0x00FFFFFFu;
+            std::memcpy(image->bits + y * image->pitch + x * 4, &value, 4);
+        }
+    }
+    return image;
+}
+
+template <typename L> void Compose(benchmark::State& state, Size size) {
+    Picture picture(size.width, size.height, 4);
+    picture.FillRandom(7);
+    Raster::PixelBuffer frame;
+    Raster::Clear(frame);
+    Raster::Wrap(frame, static_cast<std::uint16_t>(size.width),
+                 static_cast<std::uint16_t>(size.height), picture.Bits(), 0);
+    Dededid::FrameState frameState;
+    std::unique_ptr<L> lens(new (std::nothrow) L());
+    if (!lens || !Dededid::SetPointerImage(frameState, MakePointerImage(), {1, 1})) {
+        state.SkipWithError("out of memory for the lens or the pointer");
+        return;
+    }
+    Dededid::Lens::LensSettings settings;
+    lens->SetSettings(&settings);
+    const Dededid::FocusBounds bounds{0, 0, size.width, size.height};
+    Pellomarck::CursorReport report{};
+    report.kind = Pellomarck::Pointer;
+    report.pointerX = size.width / 2;
+    report.pointerY = size.height / 2;
+    Dededid::ComposeFrame(frameState, bounds, Raster::kNoEffect, &report, &frame, lens.get());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Dededid::ComposeFrame(frameState, bounds, Raster::kNoEffect,
+                                                       &report, &frame, lens.get()));
+        benchmark::ClobberMemory();
+    }
+    CountBytes(state, static_cast<std::int64_t>(picture.Size()));
+}
+
+} // namespace
+
+void RegisterFrameBenchmarks() {
+    for (const Size size : kSizes) {
+        Add("ComposeFrame/Fullscreen/zoom:2/" + SizeName(size), MemcpyName(size), 0,
+            [size](benchmark::State& s) { Compose<Dededid::Lens::Fullscreen>(s, size); });
+        Add("ComposeFrame/Window/zoom:2/" + SizeName(size), MemcpyName(size), 0,
+            [size](benchmark::State& s) { Compose<Dededid::Lens::Window>(s, size); });
+    }
+}
+
+} // namespace GlimraBench

@@ -1,0 +1,111 @@
+// Stretch alone, the colour effects over a whole frame, and the 32-bit copy of
+// a frame into a surface whose pitch is longer than its rows.
+
+#include "raster/ColourEffect.h"
+#include "raster/PixelBuffer.h"
+#include "raster/Stretch.h"
+#include "tools/benchmark/Harness.h"
+#include "tools/benchmark/Picture.h"
+
+namespace GlimraBench {
+
+namespace {
+
+// The "White" tint: a grey picture, the same work as libyuv's ARGBGray.
+constexpr std::uint32_t kGreyTint = 0x00FFFFFF;
+
+// Length of a row of a locked surface: the row rounded up to 4 KiB.
+int SurfacePitch(int width) {
+    return (width * 4 + 4095) / 4096 * 4096;
+}
+
+bool WrapPicture(benchmark::State& state, Raster::PixelBuffer& buffer, const Picture& picture) {
+    Raster::Clear(buffer);
+    if (!Raster::Wrap(buffer, static_cast<std::uint16_t>(picture.Width()),
+                      static_cast<std::uint16_t>(picture.Height()), picture.Bits(),
+                      static_cast<std::uint16_t>(picture.Pitch()))) {
+        state.SkipWithError("Wrap failed");
+        return false;
+    }
+    return true;
+}
+
+void StretchSource(benchmark::State& state, Size size, float zoom) {
+    Picture sourcePicture(SourceDimension(size.width, zoom), SourceDimension(size.height, zoom), 4);
+    Picture framePicture(size.width, size.height, 4);
+    sourcePicture.FillRandom(2);
+    Raster::PixelBuffer source;
+    Raster::PixelBuffer frame;
+    if (!WrapPicture(state, source, sourcePicture) || !WrapPicture(state, frame, framePicture)) {
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Raster::Stretch(source, frame));
+        benchmark::ClobberMemory();
+    }
+    CountBytes(state, static_cast<std::int64_t>(framePicture.Size()));
+}
+
+template <void (*effect)(Raster::PixelBuffer&)> void Effect(benchmark::State& state, Size size) {
+    Picture picture(size.width, size.height, 4);
+    picture.FillRandom(4);
+    Raster::PixelBuffer frame;
+    if (!WrapPicture(state, frame, picture)) {
+        return;
+    }
+    for (auto _ : state) {
+        effect(frame);
+        benchmark::ClobberMemory();
+    }
+    CountBytes(state, static_cast<std::int64_t>(picture.Size()));
+}
+
+void GreyTint(Raster::PixelBuffer& frame) {
+    Raster::Tint(frame, kGreyTint);
+}
+
+void CopyIntoSurface(benchmark::State& state, Size size) {
+    Raster::PixelBufferPtr source = Raster::CreateBuffer();
+    if (!source || !Raster::Allocate(*source, 32, static_cast<std::uint16_t>(size.width),
+                                     static_cast<std::uint16_t>(size.height), true)) {
+        state.SkipWithError("Allocate failed");
+        return;
+    }
+    Picture surfacePicture(size.width, size.height, 4, SurfacePitch(size.width));
+    Picture sourcePicture(size.width, size.height, 4);
+    sourcePicture.FillRandom(5);
+    Raster::PixelBuffer filled;
+    Raster::PixelBuffer surface;
+    if (!WrapPicture(state, filled, sourcePicture) ||
+        !WrapPicture(state, surface, surfacePicture) || !Raster::Copy(filled, *source)) {
+        state.SkipWithError("setting up the copy failed");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Raster::Copy(*source, surface));
+        benchmark::ClobberMemory();
+    }
+    CountBytes(state, static_cast<std::int64_t>(size.width) * 4 * size.height);
+}
+
+} // namespace
+
+void RegisterRasterBenchmarks() {
+    for (const Size size : kSizes) {
+        const bool checked = IsTargetSize(size);
+        for (const float zoom : kZooms) {
+            const std::string zoomName = ZoomName(zoom);
+            Add("Stretch/zoom:" + zoomName + "/" + SizeName(size),
+                PixmanNearestName(size, zoomName), checked ? 0.5 : 0,
+                [size, zoom](benchmark::State& s) { StretchSource(s, size, zoom); });
+        }
+        Add("Tint/" + SizeName(size), LibyuvName("ARGBGray", size), checked ? 1.0 : 0,
+            [size](benchmark::State& s) { Effect<GreyTint>(s, size); });
+        Add("Invert/" + SizeName(size), MemcpyName(size), 0,
+            [size](benchmark::State& s) { Effect<Raster::Invert>(s, size); });
+        Add("Copy-into-surface/" + SizeName(size), MemcpyName(size), 0,
+            [size](benchmark::State& s) { CopyIntoSurface(s, size); });
+    }
+}
+
+} // namespace GlimraBench
