@@ -1,0 +1,279 @@
+// The capture-excluded window output under the real window manager. The
+// system's SetWindowDisplayAffinity refuses the exclusion under Wine, so the
+// tests decide the answer through the affinity function.
+#include "directx/WindowOutput.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <initializer_list>
+#include <vector>
+
+namespace {
+
+using Orvex::DirectX::DisplayAffinityFunction;
+using Orvex::DirectX::WindowOutput;
+
+HWND affinityWindow = nullptr;
+DWORD affinityValue = 0;
+int affinityCalls = 0;
+
+BOOL WINAPI AcceptAffinity(HWND window, DWORD affinity) {
+    ++affinityCalls;
+    affinityWindow = window;
+    affinityValue = affinity;
+    return TRUE;
+}
+
+BOOL WINAPI RefuseAffinity(HWND window, DWORD affinity) {
+    AcceptAffinity(window, affinity);
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+}
+
+void PumpMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// Reads the window's client pixels through a DC of the window, as 0x00RRGGBB.
+std::vector<std::uint32_t> ReadWindowPixels(HWND window, int width, int height) {
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    HDC windowDc = GetDC(window);
+    HDC memoryDc = CreateCompatibleDC(windowDc);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memoryDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memoryDc, bitmap);
+    BitBlt(memoryDc, 0, 0, width, height, windowDc, 0, 0, SRCCOPY);
+    GdiFlush();
+    const auto* words = static_cast<const std::uint32_t*>(bits);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = words[i] & 0x00FFFFFF;
+    }
+    SelectObject(memoryDc, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memoryDc);
+    ReleaseDC(window, windowDc);
+    return pixels;
+}
+
+class WindowOutputTest : public testing::Test {
+protected:
+    void SetUp() override {
+        affinityCalls = 0;
+        affinityWindow = nullptr;
+        previous = WindowOutput::SetDisplayAffinityFunction(&AcceptAffinity);
+    }
+    void TearDown() override {
+        WindowOutput::SetDisplayAffinityFunction(previous);
+        PumpMessages();
+    }
+    DisplayAffinityFunction previous = nullptr;
+};
+
+TEST_F(WindowOutputTest, CreateMakesAHiddenCaptureExcludedScreenSizedClickThroughWindow) {
+    WindowOutput output;
+    ASSERT_TRUE(output.Create());
+    HWND window = output.Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(affinityCalls, 1);
+    EXPECT_EQ(affinityWindow, window);
+    EXPECT_EQ(affinityValue, 0x11u); // WDA_EXCLUDEFROMCAPTURE
+
+    const auto style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE));
+    EXPECT_TRUE(style & WS_POPUP);
+    EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME | WS_CHILD));
+    for (DWORD flag : std::initializer_list<DWORD>{WS_EX_TOPMOST, WS_EX_LAYERED, WS_EX_TRANSPARENT,
+                                                   WS_EX_TOOLWINDOW, WS_EX_NOACTIVATE}) {
+        EXPECT_TRUE(exStyle & flag) << std::hex << flag;
+    }
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    ASSERT_TRUE(GetLayeredWindowAttributes(window, nullptr, &alpha, &flags));
+    EXPECT_EQ(alpha, 255);
+    EXPECT_TRUE(flags & LWA_ALPHA);
+
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.top, 0);
+    EXPECT_EQ(rect.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(rect.bottom, GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_EQ(output.Width(), GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_FALSE(IsWindowVisible(window));
+}
+
+TEST_F(WindowOutputTest, RefusedExclusionLeavesNoWindow) {
+    WindowOutput::SetDisplayAffinityFunction(&RefuseAffinity);
+    WindowOutput output;
+    EXPECT_FALSE(output.Create());
+    EXPECT_EQ(affinityCalls, 1);
+    EXPECT_EQ(output.Window(), nullptr);
+    EXPECT_FALSE(IsWindow(affinityWindow));
+    EXPECT_FALSE(output.Show());
+    EXPECT_FALSE(output.Present(nullptr));
+}
+
+TEST_F(WindowOutputTest, WindowIsDestroyedWithTheOutput) {
+    HWND window = nullptr;
+    {
+        WindowOutput output;
+        ASSERT_TRUE(output.Create());
+        window = output.Window();
+        ASSERT_TRUE(IsWindow(window));
+    }
+    EXPECT_FALSE(IsWindow(window));
+}
+
+// A plain window under the output that records the clicks it receives.
+struct ClickTarget {
+    static inline int clicks = 0;
+    static inline POINT where{};
+    HWND window = nullptr;
+
+    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_LBUTTONDOWN) {
+            ++clicks;
+            where = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    ClickTarget() {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = &Procedure;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"WindowOutputTests_ClickTarget";
+        windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+        RegisterClassW(&windowClass);
+        window =
+            CreateWindowExW(0, windowClass.lpszClassName, L"click target", WS_POPUP | WS_VISIBLE,
+                            100, 100, 200, 150, nullptr, nullptr, windowClass.hInstance, nullptr);
+        SetForegroundWindow(window);
+        PumpMessages();
+    }
+    ~ClickTarget() { DestroyWindow(window); }
+};
+
+TEST_F(WindowOutputTest, ShownWindowIsInFrontOfOtherWindowsAndClicksGoThroughIt) {
+    ClickTarget target;
+    ASSERT_NE(target.window, nullptr);
+    WindowOutput output;
+    ASSERT_TRUE(output.Create());
+    ASSERT_TRUE(output.Show());
+    PumpMessages();
+    HWND window = output.Window();
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_NE(GetForegroundWindow(), window); // shown without activation
+
+    // The output comes before the test window in the z-order.
+    bool outputFirst = false;
+    for (HWND w = GetTopWindow(nullptr); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (w == window) {
+            outputFirst = true;
+            break;
+        }
+        if (w == target.window) {
+            break;
+        }
+    }
+    EXPECT_TRUE(outputFirst);
+
+    // A real click at a point over the test window reaches the test window.
+    const POINT point{150, 160};
+    EXPECT_EQ(WindowFromPoint(point), target.window);
+    ClickTarget::clicks = 0;
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT inputs[3]{};
+    for (INPUT& input : inputs) {
+        input.type = INPUT_MOUSE;
+        input.mi.dx = point.x * 65535 / (width - 1);
+        input.mi.dy = point.y * 65535 / (height - 1);
+    }
+    inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    ASSERT_EQ(SendInput(3, inputs, sizeof(INPUT)), 3u);
+    const DWORD deadline = GetTickCount() + 5000;
+    while (ClickTarget::clicks == 0 && GetTickCount() < deadline) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        PumpMessages();
+    }
+    EXPECT_EQ(ClickTarget::clicks, 1);
+    EXPECT_EQ(ClickTarget::where.x, point.x - 100);
+    EXPECT_EQ(ClickTarget::where.y, point.y - 100);
+}
+
+TEST_F(WindowOutputTest, ShowsTheBlueFallbackFrameThenThePresentedFrame) {
+    WindowOutput output;
+    ASSERT_TRUE(output.Create());
+    ASSERT_TRUE(output.Show());
+    PumpMessages();
+    const int width = output.Width();
+    const int height = output.Height();
+    std::vector<std::uint32_t> shown = ReadWindowPixels(output.Window(), width, height);
+    EXPECT_EQ(shown, std::vector<std::uint32_t>(shown.size(), 0x000000FF));
+
+    // A picture in which every pixel differs from its neighbours.
+    Raster::PixelBuffer frame{};
+    ASSERT_TRUE(Raster::Allocate(frame, 32, static_cast<std::uint16_t>(width),
+                                 static_cast<std::uint16_t>(height), true));
+    std::vector<std::uint32_t> expected(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(frame.bits + y * frame.pitch);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t value = static_cast<std::uint32_t>(x * 7 + y * 131) * 2654435761u;
+            row[x] = value;
+            expected[static_cast<std::size_t>(y) * width + x] = value & 0x00FFFFFF;
+        }
+    }
+    EXPECT_TRUE(output.Present(&frame));
+    PumpMessages();
+    EXPECT_TRUE(ReadWindowPixels(output.Window(), width, height) == expected);
+
+    // A second Show does not put the fallback frame up again.
+    EXPECT_TRUE(output.Show());
+    PumpMessages();
+    EXPECT_TRUE(ReadWindowPixels(output.Window(), width, height) == expected);
+    Raster::Release(frame);
+}
+
+TEST_F(WindowOutputTest, FramesOfAnotherSizeOrDepthAreRefused) {
+    WindowOutput output;
+    Raster::PixelBuffer early{};
+    ASSERT_TRUE(Raster::Allocate(early, 32, 4, 4, true));
+    EXPECT_FALSE(output.Present(&early)); // before Create
+    Raster::Release(early);
+    ASSERT_TRUE(output.Create());
+    ASSERT_TRUE(output.Show());
+    PumpMessages();
+    const int width = output.Width();
+    const int height = output.Height();
+    struct Case {
+        int width, height, bitsPerPixel;
+    };
+    for (Case c :
+         {Case{width - 1, height, 32}, Case{width, height + 1, 32}, Case{width, height, 16}}) {
+        Raster::PixelBuffer frame{};
+        ASSERT_TRUE(Raster::Allocate(frame, static_cast<std::uint8_t>(c.bitsPerPixel),
+                                     static_cast<std::uint16_t>(c.width),
+                                     static_cast<std::uint16_t>(c.height), true));
+        EXPECT_FALSE(output.Present(&frame)) << c.width << "x" << c.height << "x" << c.bitsPerPixel;
+        Raster::Release(frame);
+    }
+    // The window still shows the fallback frame.
+    std::vector<std::uint32_t> shown = ReadWindowPixels(output.Window(), width, height);
+    EXPECT_EQ(shown, std::vector<std::uint32_t>(shown.size(), 0x000000FF));
+}
+
+} // namespace
