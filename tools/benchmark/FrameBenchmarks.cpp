@@ -8,6 +8,7 @@
 #include "raster/PixelBuffer.h"
 #include "tools/benchmark/Harness.h"
 #include "tools/benchmark/Picture.h"
+#include "tools/benchmark/WrappedPicture.h"
 
 #include <cstring>
 #include <memory>
@@ -39,10 +40,7 @@ Raster::PixelBufferPtr MakePointerImage() {
 template <typename L> void Compose(benchmark::State& state, Size size) {
     Picture picture(size.width, size.height, 4);
     picture.FillRandom(7);
-    Raster::PixelBuffer frame;
-    Raster::Clear(frame);
-    Raster::Wrap(frame, static_cast<std::uint16_t>(size.width),
-                 static_cast<std::uint16_t>(size.height), picture.Bits(), 0);
+    Raster::PixelBuffer frame = WrapPicture(picture);
     Dededid::FrameState frameState;
     std::unique_ptr<L> lens(new (std::nothrow) L());
     if (!lens || !Dededid::SetPointerImage(frameState, MakePointerImage(), {1, 1})) {

@@ -12,6 +12,7 @@
 #include "raster/PixelBuffer.h"
 #include "tools/benchmark/Harness.h"
 #include "tools/benchmark/Picture.h"
+#include "tools/benchmark/WrappedPicture.h"
 
 #include <memory>
 #include <new>
@@ -51,10 +52,7 @@ void RenderLens(benchmark::State& state, Size size, LensFactory make, float zoom
                 Raster::ColourEffect effect) {
     Picture picture(size.width, size.height, 4);
     picture.FillRandom(6);
-    Raster::PixelBuffer frame;
-    Raster::Clear(frame);
-    Raster::Wrap(frame, static_cast<std::uint16_t>(size.width),
-                 static_cast<std::uint16_t>(size.height), picture.Bits(), 0);
+    Raster::PixelBuffer frame = WrapPicture(picture);
     std::unique_ptr<Dededid::Lens::_Base> lens = make();
     if (!lens) {
         state.SkipWithError("out of memory for the lens");

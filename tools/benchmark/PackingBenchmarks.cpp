@@ -5,6 +5,7 @@
 #include "raster/PixelBuffer.h"
 #include "tools/benchmark/Harness.h"
 #include "tools/benchmark/Picture.h"
+#include "tools/benchmark/WrappedPicture.h"
 
 namespace GlimraBench {
 
@@ -16,13 +17,7 @@ void Pack(benchmark::State& state, Size size, Packer pack, std::uint32_t code) {
     Picture sourcePicture(size.width, size.height, 4);
     Picture destination(size.width, size.height, 2);
     sourcePicture.FillRandom(3);
-    Raster::PixelBuffer source;
-    Raster::Clear(source);
-    if (!Raster::Wrap(source, static_cast<std::uint16_t>(size.width),
-                      static_cast<std::uint16_t>(size.height), sourcePicture.Bits(), 0)) {
-        state.SkipWithError("Wrap failed");
-        return;
-    }
+    const Raster::PixelBuffer source = WrapPicture(sourcePicture);
     for (auto _ : state) {
         pack(source, destination.Bits(), static_cast<std::uint32_t>(destination.Pitch()), code);
         benchmark::ClobberMemory();

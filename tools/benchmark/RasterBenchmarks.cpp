@@ -6,6 +6,7 @@
 #include "raster/Stretch.h"
 #include "tools/benchmark/Harness.h"
 #include "tools/benchmark/Picture.h"
+#include "tools/benchmark/WrappedPicture.h"
 
 namespace GlimraBench {
 
@@ -19,26 +20,12 @@ int SurfacePitch(int width) {
     return (width * 4 + 4095) / 4096 * 4096;
 }
 
-bool WrapPicture(benchmark::State& state, Raster::PixelBuffer& buffer, const Picture& picture) {
-    Raster::Clear(buffer);
-    if (!Raster::Wrap(buffer, static_cast<std::uint16_t>(picture.Width()),
-                      static_cast<std::uint16_t>(picture.Height()), picture.Bits(),
-                      static_cast<std::uint16_t>(picture.Pitch()))) {
-        state.SkipWithError("Wrap failed");
-        return false;
-    }
-    return true;
-}
-
 void StretchSource(benchmark::State& state, Size size, float zoom) {
     Picture sourcePicture(SourceDimension(size.width, zoom), SourceDimension(size.height, zoom), 4);
     Picture framePicture(size.width, size.height, 4);
     sourcePicture.FillRandom(2);
-    Raster::PixelBuffer source;
-    Raster::PixelBuffer frame;
-    if (!WrapPicture(state, source, sourcePicture) || !WrapPicture(state, frame, framePicture)) {
-        return;
-    }
+    const Raster::PixelBuffer source = WrapPicture(sourcePicture);
+    Raster::PixelBuffer frame = WrapPicture(framePicture);
     for (auto _ : state) {
         benchmark::DoNotOptimize(Raster::Stretch(source, frame));
         benchmark::ClobberMemory();
@@ -49,10 +36,7 @@ void StretchSource(benchmark::State& state, Size size, float zoom) {
 template <void (*effect)(Raster::PixelBuffer&)> void Effect(benchmark::State& state, Size size) {
     Picture picture(size.width, size.height, 4);
     picture.FillRandom(4);
-    Raster::PixelBuffer frame;
-    if (!WrapPicture(state, frame, picture)) {
-        return;
-    }
+    Raster::PixelBuffer frame = WrapPicture(picture);
     for (auto _ : state) {
         effect(frame);
         benchmark::ClobberMemory();
@@ -74,11 +58,9 @@ void CopyIntoSurface(benchmark::State& state, Size size) {
     Picture surfacePicture(size.width, size.height, 4, SurfacePitch(size.width));
     Picture sourcePicture(size.width, size.height, 4);
     sourcePicture.FillRandom(5);
-    Raster::PixelBuffer filled;
-    Raster::PixelBuffer surface;
-    if (!WrapPicture(state, filled, sourcePicture) ||
-        !WrapPicture(state, surface, surfacePicture) || !Raster::Copy(filled, *source)) {
-        state.SkipWithError("setting up the copy failed");
+    Raster::PixelBuffer surface = WrapPicture(surfacePicture);
+    if (!Raster::Copy(WrapPicture(sourcePicture), *source)) {
+        state.SkipWithError("filling the frame failed");
         return;
     }
     for (auto _ : state) {
