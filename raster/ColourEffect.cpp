@@ -1,6 +1,7 @@
 #include "raster/ColourEffect.h"
 
 #include "raster/PixelLayout.h"
+#include "raster/Simd.h"
 
 #include <bit>
 #include <cstring>
@@ -51,8 +52,15 @@ void Tint(PixelBuffer& buffer, std::uint32_t colour) {
         washed[level] = (c0 * level / 255u) | (c1 * level / 255u) << 8 | (c2 * level / 255u) << 16;
     }
     if (buffer.bytesPerPixel == 4) {
-        ForEachRow(buffer, [&washed](std::uint8_t* row, std::size_t pixels) {
-            for (std::size_t x = 0; x < pixels; ++x) {
+        const Detail::SimdLevel level = Detail::ActiveSimd();
+        ForEachRow(buffer, [&](std::uint8_t* row, std::size_t pixels) {
+            std::size_t x = 0;
+            if (level == Detail::SimdLevel::Avx2) {
+                x = Detail::TintRowAvx2(row, pixels, colour);
+            } else if (level == Detail::SimdLevel::Sse2) {
+                x = Detail::TintRowSse2(row, pixels, colour);
+            }
+            for (; x < pixels; ++x) {
                 std::uint32_t pixel;
                 std::memcpy(&pixel, row + 4 * x, 4);
                 const std::uint32_t level =

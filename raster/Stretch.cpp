@@ -1,6 +1,7 @@
 #include "raster/Stretch.h"
 
 #include "raster/PixelLayout.h"
+#include "raster/Simd.h"
 
 #include <algorithm>
 #include <cstring>
@@ -46,11 +47,66 @@ void GatherRow(std::size_t bytes, const std::uint8_t* in, std::uint8_t* out,
     }
 }
 
+// Every source pixel twice: destination column j takes source column j / 2.
+void DoubleRow(const std::uint8_t* in, std::uint8_t* out, std::size_t width) {
+    std::size_t j = Detail::DoubleRowSse2(in, out, width);
+    for (; j < width; ++j) {
+        std::memcpy(out + 4 * j, in + 4 * (j / 2), 4);
+    }
+}
+
 void SampleRow(std::size_t bytes, const std::uint8_t* in, std::uint8_t* out, float rx,
                std::size_t width) {
     for (std::size_t j = 0; j < width; ++j) {
         std::memcpy(out + bytes * j, in + bytes * Sample(j, rx), bytes);
     }
+}
+
+} // namespace
+
+namespace {
+
+// How a destination row is made from its source row, decided once per call.
+enum class RowPlan {
+    Copy,   // same width: the row as it is
+    Double, // 32-bit, column j takes j / 2
+    Runs,   // 32-bit enlargement by two or more: each source column filled over its run
+    Gather, // any other width up to the table's: column by column from the table
+    Sample, // wider rows: column by column, sampled as it goes
+};
+
+// Fills `table` for the plan it returns: run starts (one per source column
+// and the row end after them) for Runs, source columns for Double and Gather.
+RowPlan PlanRows(const PixelBuffer& source, const PixelBuffer& destination, float rx, bool vector,
+                 std::uint16_t* table, std::size_t& runs) {
+    const std::size_t width = destination.width;
+    if (source.width == destination.width) {
+        return RowPlan::Copy;
+    }
+    if (width > kTableColumns) {
+        return RowPlan::Sample;
+    }
+    if (vector && destination.bytesPerPixel == 4 && 2u * source.width <= width) {
+        // Enlarging by two or more, successive columns differ by 0 or 1.
+        bool doubled = true;
+        std::size_t previous = 0;
+        runs = 1;
+        table[0] = 0;
+        for (std::size_t j = 1; j < width; ++j) {
+            const std::size_t column = Sample(j, rx);
+            doubled = doubled && column == j / 2;
+            if (column != previous) {
+                table[runs++] = static_cast<std::uint16_t>(j);
+                previous = column;
+            }
+        }
+        table[runs] = static_cast<std::uint16_t>(width);
+        return doubled ? RowPlan::Double : RowPlan::Runs;
+    }
+    for (std::size_t j = 0; j < width; ++j) {
+        table[j] = static_cast<std::uint16_t>(Sample(j, rx));
+    }
+    return RowPlan::Gather;
 }
 
 } // namespace
@@ -67,15 +123,11 @@ bool Stretch(const PixelBuffer& source, PixelBuffer& destination) {
     const std::size_t bytes = destination.bytesPerPixel;
     const std::size_t width = destination.width;
     const std::size_t rowBytes = RowBytes(destination);
-    const bool sameWidth = source.width == destination.width;
-    const bool tabled = !sameWidth && width <= kTableColumns;
+    const bool vector = Detail::ActiveSimd() != Detail::SimdLevel::None;
 
-    std::uint16_t columns[kTableColumns];
-    if (tabled) {
-        for (std::size_t j = 0; j < width; ++j) {
-            columns[j] = static_cast<std::uint16_t>(Sample(j, rx));
-        }
-    }
+    std::uint16_t table[kTableColumns + 1];
+    std::size_t runs = 0;
+    const RowPlan plan = PlanRows(source, destination, rx, vector, table, runs);
 
     const std::uint8_t* previous = nullptr;
     std::size_t previousRow = 0;
@@ -87,12 +139,27 @@ bool Stretch(const PixelBuffer& source, PixelBuffer& destination) {
             continue;
         }
         const std::uint8_t* in = source.bits + sy * source.pitch;
-        if (sameWidth) {
+        switch (plan) {
+        case RowPlan::Copy:
             std::memcpy(out, in, rowBytes);
-        } else if (tabled) {
-            GatherRow(bytes, in, out, columns, width);
-        } else {
+            break;
+        case RowPlan::Double:
+            DoubleRow(in, out, width);
+            break;
+        case RowPlan::Runs: {
+            // The kernel stops where a vector store would pass the row end.
+            const std::size_t done = Detail::FillRunsSse2(in, out, table, runs, width);
+            for (std::size_t j = done; j < width; ++j) {
+                std::memcpy(out + 4 * j, in + 4 * Sample(j, rx), 4);
+            }
+            break;
+        }
+        case RowPlan::Gather:
+            GatherRow(bytes, in, out, table, width);
+            break;
+        case RowPlan::Sample:
             SampleRow(bytes, in, out, rx, width);
+            break;
         }
         previous = out;
         previousRow = sy;

@@ -2,6 +2,7 @@
 
 #include "raster/reference/RasterReference.h"
 #include "raster/reference/TestBuffer.h"
+#include "raster/tests/SimdLevels.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -90,19 +91,28 @@ TEST(ColourEffect, BuffersBelowTwentyFourBitsAreLeftAlone) {
 // Grey pixel v has luminance v, and the colour (k, k, k) makes every channel
 // k * v / 255: together every product k * v, 0 ... 65025, is checked against
 // the exact quotient, in both pixel formats.
+TEST(ColourEffect, ReciprocalDividesEverySixteenBitValueExactly) {
+    for (unsigned x = 0; x <= 65535; ++x) {
+        ASSERT_EQ(Detail::DivideBy255(x), x / 255u) << x;
+    }
+}
+
 TEST(ColourEffect, TintDividesEveryProductExactly) {
-    for (std::uint8_t bitsPerPixel : {24, 32}) {
-        TestBuffer greys(bitsPerPixel, 256, 1);
-        for (std::uint32_t k = 0; k < 256; ++k) {
-            for (std::uint32_t v = 0; v < 256; ++v) {
-                greys.SetPixel(int(v), 0, 0xA5000000u | v * 0x010101u);
-            }
-            Tint(*greys, k * 0x010101u);
-            for (std::uint32_t v = 0; v < 256; ++v) {
-                const std::uint32_t quotient = k * v / 255u;
-                const std::uint32_t fourth = bitsPerPixel == 32 ? 0xA5000000u : 0;
-                ASSERT_EQ(greys.Pixel(int(v), 0), fourth | quotient * 0x010101u)
-                    << bitsPerPixel << " bpp, colour " << k << ", grey " << v;
+    for (Detail::SimdLevel level : Testing::SimdLevels()) {
+        const Testing::SimdPass pass(level);
+        for (std::uint8_t bitsPerPixel : {24, 32}) {
+            TestBuffer greys(bitsPerPixel, 256, 1);
+            for (std::uint32_t k = 0; k < 256; ++k) {
+                for (std::uint32_t v = 0; v < 256; ++v) {
+                    greys.SetPixel(int(v), 0, 0xA5000000u | v * 0x010101u);
+                }
+                Tint(*greys, k * 0x010101u);
+                for (std::uint32_t v = 0; v < 256; ++v) {
+                    const std::uint32_t quotient = k * v / 255u;
+                    const std::uint32_t fourth = bitsPerPixel == 32 ? 0xA5000000u : 0;
+                    ASSERT_EQ(greys.Pixel(int(v), 0), fourth | quotient * 0x010101u)
+                        << bitsPerPixel << " bpp, colour " << k << ", grey " << v;
+                }
             }
         }
     }
@@ -112,7 +122,8 @@ TEST(ColourEffect, RandomisedEqualsTheReference) {
     std::mt19937 random(11);
     const ColourEffect effects[] = {0xFF000000, 0xFFFFFFFF, 0x000000FF, 0x00FFFF00, 0x0000FF00,
                                     0x00FF0000, 0x00FFFFFF, 0x00000000, 0x01000001};
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 300; ++round) {
+        const Testing::SimdPass pass(Testing::SimdLevels()[round % Testing::SimdLevels().size()]);
         const std::uint8_t bitsPerPixel = random() % 2 ? 32 : 24;
         const std::uint16_t width = 1 + random() % 80;
         const std::uint16_t height = 1 + random() % 12;

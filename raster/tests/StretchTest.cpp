@@ -2,6 +2,7 @@
 
 #include "raster/reference/RasterReference.h"
 #include "raster/reference/TestBuffer.h"
+#include "raster/tests/SimdLevels.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -85,7 +86,7 @@ TEST(Stretch, RefusesDifferentFormatsAndEmptyBuffers) {
 // Every zoom the lenses use, over picture sizes as the lenses make them
 // (source = picture / zoom, truncated, made even), plus arbitrary sizes that
 // shrink, in every format and with padded pitches.
-TEST(Stretch, RandomisedEqualsTheReference) {
+void CompareWithTheReference() {
     std::mt19937 random(3);
     const std::uint8_t formats[] = {32, 32, 24, 16, 8};
     for (int step = 0; step <= 68; ++step) {
@@ -98,6 +99,9 @@ TEST(Stretch, RandomisedEqualsTheReference) {
             if (round == 0) {
                 width = 200;
                 height = 200;
+            } else if (round == 2) {
+                width = 1920;
+                height = 6;
             }
             const int sourceWidth = std::max(1, int(width / zoom) & ~1);
             const int sourceHeight = round == 1 ? height : std::max(1, int(height / zoom) & ~1);
@@ -126,6 +130,13 @@ TEST(Stretch, RandomisedEqualsTheReference) {
         ASSERT_TRUE(Reference::Stretch(*source, *plain));
         ASSERT_EQ(fast.Bytes(), plain.Bytes())
             << sourceWidth << " x " << sourceHeight << " into " << width << " x " << height;
+    }
+}
+
+TEST(Stretch, RandomisedEqualsTheReference) {
+    for (Detail::SimdLevel level : Testing::SimdLevels()) {
+        const Testing::SimdPass pass(level);
+        CompareWithTheReference();
     }
 }
 

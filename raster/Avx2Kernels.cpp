@@ -1,0 +1,43 @@
+// Built with AVX2 enabled; called only when the processor has it.
+
+#include "raster/Simd.h"
+#include "raster/TintKernel.h"
+
+#include <immintrin.h>
+
+namespace Raster::Detail {
+
+namespace {
+
+struct Avx2 {
+    using Vector = __m256i;
+    static constexpr std::size_t kPixels = 8;
+    static Vector Load(const std::uint8_t* at) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    }
+    static void Store(std::uint8_t* at, Vector v) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), v);
+    }
+    static Vector Set32(std::uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+    static Vector Set16(std::uint16_t v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+    static Vector And(Vector a, Vector b) { return _mm256_and_si256(a, b); }
+    static Vector Or(Vector a, Vector b) { return _mm256_or_si256(a, b); }
+    static Vector Add32(Vector a, Vector b) { return _mm256_add_epi32(a, b); }
+    static Vector ShiftRight16(Vector a, int n) { return _mm256_srli_epi16(a, n); }
+    static Vector ShiftLeft16(Vector a, int n) { return _mm256_slli_epi16(a, n); }
+    static Vector ShiftRight32(Vector a, int n) { return _mm256_srli_epi32(a, n); }
+    static Vector MultiplyAdd16(Vector a, Vector b) { return _mm256_madd_epi16(a, b); }
+    static Vector MultiplyLow16(Vector a, Vector b) { return _mm256_mullo_epi16(a, b); }
+    static Vector MultiplyHighUnsigned16(Vector a, Vector b) { return _mm256_mulhi_epu16(a, b); }
+    static Vector PackSigned32(Vector a, Vector b) { return _mm256_packs_epi32(a, b); }
+    static Vector UnpackLow16(Vector a, Vector b) { return _mm256_unpacklo_epi16(a, b); }
+    static Vector UnpackHigh16(Vector a, Vector b) { return _mm256_unpackhi_epi16(a, b); }
+};
+
+} // namespace
+
+std::size_t TintRowAvx2(std::uint8_t* row, std::size_t pixels, std::uint32_t colour) {
+    return TintRowKernel<Avx2>(row, pixels, colour);
+}
+
+} // namespace Raster::Detail

@@ -1,0 +1,79 @@
+// Built with SSE2 enabled; called only when the processor has it.
+
+#include "raster/Simd.h"
+#include "raster/TintKernel.h"
+
+#include <emmintrin.h>
+
+namespace Raster::Detail {
+
+namespace {
+
+struct Sse2 {
+    using Vector = __m128i;
+    static constexpr std::size_t kPixels = 4;
+    static Vector Load(const std::uint8_t* at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    }
+    static void Store(std::uint8_t* at, Vector v) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
+    }
+    static Vector Set32(std::uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+    static Vector Set16(std::uint16_t v) { return _mm_set1_epi16(static_cast<short>(v)); }
+    static Vector And(Vector a, Vector b) { return _mm_and_si128(a, b); }
+    static Vector Or(Vector a, Vector b) { return _mm_or_si128(a, b); }
+    static Vector Add32(Vector a, Vector b) { return _mm_add_epi32(a, b); }
+    static Vector ShiftRight16(Vector a, int n) { return _mm_srli_epi16(a, n); }
+    static Vector ShiftLeft16(Vector a, int n) { return _mm_slli_epi16(a, n); }
+    static Vector ShiftRight32(Vector a, int n) { return _mm_srli_epi32(a, n); }
+    static Vector MultiplyAdd16(Vector a, Vector b) { return _mm_madd_epi16(a, b); }
+    static Vector MultiplyLow16(Vector a, Vector b) { return _mm_mullo_epi16(a, b); }
+    static Vector MultiplyHighUnsigned16(Vector a, Vector b) { return _mm_mulhi_epu16(a, b); }
+    static Vector PackSigned32(Vector a, Vector b) { return _mm_packs_epi32(a, b); }
+    static Vector UnpackLow16(Vector a, Vector b) { return _mm_unpacklo_epi16(a, b); }
+    static Vector UnpackHigh16(Vector a, Vector b) { return _mm_unpackhi_epi16(a, b); }
+};
+
+} // namespace
+
+std::size_t TintRowSse2(std::uint8_t* row, std::size_t pixels, std::uint32_t colour) {
+    return TintRowKernel<Sse2>(row, pixels, colour);
+}
+
+std::size_t DoubleRowSse2(const std::uint8_t* in, std::uint8_t* out, std::size_t width) {
+    std::size_t j = 0;
+    for (; j + 8 <= width; j += 8) {
+        // Source pixels j / 2 ... j / 2 + 3, each written twice.
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * j));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j),
+                         _mm_unpacklo_epi32(pixels, pixels));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j + 16),
+                         _mm_unpackhi_epi32(pixels, pixels));
+    }
+    return j;
+}
+
+std::size_t FillRunsSse2(const std::uint8_t* in, std::uint8_t* out, const std::uint16_t* runStart,
+                         std::size_t runs, std::size_t width) {
+    if (width < 4) {
+        return 0;
+    }
+    // Four pixels per store; a store may run into the next run, which
+    // overwrites it, but never past the last column.
+    const std::size_t lastStore = width - 4;
+    for (std::size_t r = 0; r < runs; ++r) {
+        std::int32_t value;
+        __builtin_memcpy(&value, in + 4 * r, 4);
+        const __m128i pixels = _mm_set1_epi32(value);
+        const std::size_t end = runStart[r + 1];
+        for (std::size_t j = runStart[r]; j < end; j += 4) {
+            if (j > lastStore) {
+                return j;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j), pixels);
+        }
+    }
+    return width;
+}
+
+} // namespace Raster::Detail
