@@ -1,6 +1,7 @@
 // Once a lens's buffers exist, a frame allocates nothing: every heap
 // allocation of this program is counted (malloc, calloc and realloc through
-// the linker's wrapping, operator new by replacement).
+// the linker's wrapping, operator new by replacement). The same hooks can
+// refuse allocations, to show what a lens draws when its buffers are missing.
 
 #include "lens/reference/LensReference.h"
 #include "lens/tests/LensTestFrame.h"
@@ -15,6 +16,8 @@
 
 namespace {
 std::atomic<long> allocations{0};
+// While set, malloc, calloc, realloc and the nothrow operator new fail.
+std::atomic<bool> refuse{false};
 } // namespace
 
 extern "C" {
@@ -24,27 +27,28 @@ void* __real_realloc(void* memory, std::size_t size);
 
 void* __wrap_malloc(std::size_t size) {
     ++allocations;
-    return __real_malloc(size);
+    return refuse ? nullptr : __real_malloc(size);
 }
 void* __wrap_calloc(std::size_t count, std::size_t size) {
     ++allocations;
-    return __real_calloc(count, size);
+    return refuse ? nullptr : __real_calloc(count, size);
 }
 void* __wrap_realloc(void* memory, std::size_t size) {
     ++allocations;
-    return __real_realloc(memory, size);
+    return refuse ? nullptr : __real_realloc(memory, size);
 }
 }
 
 namespace {
 void* CountedNew(std::size_t size) {
     ++allocations;
-    return __real_malloc(size == 0 ? 1 : size);
+    return refuse ? nullptr : __real_malloc(size == 0 ? 1 : size);
 }
 } // namespace
 
 void* operator new(std::size_t size) {
-    void* memory = CountedNew(size);
+    ++allocations;
+    void* memory = __real_malloc(size == 0 ? 1 : size);
     if (memory == nullptr) {
         std::abort();
     }
@@ -111,6 +115,75 @@ TEST_P(LensAllocationTest, FramesAfterTheFirstAllocateNothing) {
     const long beforeZoom = allocations.load();
     lens->Render(frame.buffer, 320, 240);
     EXPECT_GT(allocations.load() - beforeZoom, 0);
+}
+
+// Renders with every allocation refused.
+bool RenderRefused(_Base& lens, Raster::PixelBuffer& frame, int focusX, int focusY) {
+    refuse = true;
+    const bool drawn = lens.Render(frame, focusX, focusY);
+    refuse = false;
+    return drawn;
+}
+
+class LensWithoutMemoryTest : public ::testing::Test {
+protected:
+    LensWithoutMemoryTest() : original(400, 300, 400 * 4) {
+        std::mt19937 random(8);
+        original.Randomise(random);
+    }
+    bool InGlass(int x, int y) const { return x >= 100 && x < 300 && y >= 50 && y < 250; }
+
+    Testing::TestFrame original;
+    LensSettings settings;
+};
+
+// A new zoom needs a new source square; when it cannot be had the glass
+// shows what it showed last, and the next frame tries again.
+TEST_F(LensWithoutMemoryTest, WindowKeepsItsLastGlassWhileTheNewSourceIsMissing) {
+    Window lens;
+    lens.SetSettings(&settings);
+    Testing::TestFrame first(original);
+    ASSERT_TRUE(lens.Render(first.buffer, 200, 150));
+
+    settings.zoom = 3.0f;
+    settings.backgroundTint = Raster::kInvert;
+    Testing::TestFrame second(original);
+    ASSERT_TRUE(RenderRefused(lens, second.buffer, 200, 150));
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 400; ++x) {
+            const std::uint32_t expected =
+                InGlass(x, y) ? first.Colour(x, y) : original.Colour(x, y) ^ 0xFFFFFFu;
+            ASSERT_EQ(second.Colour(x, y), expected) << x << "," << y;
+        }
+    }
+
+    Testing::TestFrame third(original);
+    Testing::TestFrame expected(original);
+    ASSERT_TRUE(lens.Render(third.buffer, 200, 150));
+    Reference::Render(Kind::Window, expected.buffer, &settings, 200, 150, Raster::BevelColours());
+    EXPECT_EQ(Testing::FirstDifference(third, expected), -1);
+}
+
+TEST_F(LensWithoutMemoryTest, FullscreenWithoutASourceLeavesTheFrameUnmagnified) {
+    Fullscreen lens;
+    lens.SetSettings(&settings);
+    settings.glassTint = Raster::kInvert;
+    Testing::TestFrame frame(original);
+    ASSERT_TRUE(RenderRefused(lens, frame.buffer, 200, 150));
+    EXPECT_EQ(Testing::FirstDifference(frame, original), -1);
+}
+
+TEST_F(LensWithoutMemoryTest, WithoutAViewOnlyTheBackgroundEffectIsApplied) {
+    settings.backgroundTint = Raster::kInvert;
+    for (const Kind kind : {Kind::Window, Kind::Strip, Kind::VertSplit, Kind::HozSplit}) {
+        auto lens = Testing::CreateLens(kind);
+        lens->SetSettings(&settings);
+        Testing::TestFrame frame(original);
+        ASSERT_TRUE(RenderRefused(*lens, frame.buffer, 200, 150));
+        Testing::TestFrame inverted(original);
+        Raster::Invert(inverted.buffer);
+        EXPECT_EQ(Testing::FirstDifference(frame, inverted), -1) << Reference::KindName(kind);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLenses, LensAllocationTest, ::testing::ValuesIn(Reference::kAllKinds),
