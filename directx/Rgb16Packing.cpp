@@ -1,5 +1,7 @@
 #include "directx/Rgb16Packing.h"
 
+#include "directx/PackingSimd.h"
+
 #include <array>
 #include <cstring>
 
@@ -53,6 +55,49 @@ void PackRows(const Raster::PixelBuffer& source, std::uint8_t* destination,
     }
 }
 
+#if GLIMRA_PACKING_SSE2
+// (v * levels + 127) / 255 for every byte v, exactly: t + (t >> 8) >> 8 with
+// t = v * levels + 128 (t stays below 16194).
+GLIMRA_SSE2_FUNCTION inline __m128i ReduceLanes(__m128i value, short levels) {
+    const __m128i t =
+        _mm_add_epi16(_mm_mullo_epi16(value, _mm_set1_epi16(levels)), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// Eight 32-bit pixels, sixteen bytes out, per step; the rest of a row as above.
+GLIMRA_SSE2_FUNCTION void PackRowsSse2(const Raster::PixelBuffer& source, std::uint8_t* destination,
+                                       std::uint32_t destinationPitch, bool sixBitGreen,
+                                       const ChannelTables& tables) {
+    const int blocks = source.width / 8;
+    const short greenLevels = sixBitGreen ? 63 : 31;
+    const int redShift = sixBitGreen ? 11 : 10;
+    const std::uint8_t* row = source.bits;
+    for (int r = 0; r < source.height; ++r) {
+        const std::uint8_t* in = row;
+        std::uint8_t* out = destination;
+        for (int block = 0; block < blocks; ++block) {
+            const Simd::Channels c = Simd::LoadEightPixels(in);
+            const __m128i value =
+                _mm_or_si128(_mm_or_si128(ReduceLanes(c.first, 31),
+                                          _mm_slli_epi16(ReduceLanes(c.second, greenLevels), 5)),
+                             _mm_sll_epi16(ReduceLanes(c.third, 31), _mm_cvtsi32_si128(redShift)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), value);
+            in += 32;
+            out += 16;
+        }
+        for (int x = 8 * blocks; x < source.width; ++x) {
+            const std::uint16_t value =
+                tables.blue[in[0]] | tables.green[in[1]] | tables.red[in[2]];
+            std::memcpy(out, &value, 2);
+            in += 4;
+            out += 2;
+        }
+        row += source.pitch;
+        destination += destinationPitch;
+    }
+}
+#endif
+
 } // namespace
 
 void PackRgb16Reference(const Raster::PixelBuffer& source, std::uint8_t* destination,
@@ -82,6 +127,12 @@ void PackRgb16Reference(const Raster::PixelBuffer& source, std::uint8_t* destina
 void PackRgb16(const Raster::PixelBuffer& source, std::uint8_t* destination,
                std::uint32_t destinationPitch, std::uint32_t greenMask) {
     const ChannelTables& tables = greenMask == GreenMask565 ? tables565 : tables555;
+#if GLIMRA_PACKING_SSE2
+    if (source.bytesPerPixel == 4 && Simd::HasSse2()) {
+        PackRowsSse2(source, destination, destinationPitch, greenMask == GreenMask565, tables);
+        return;
+    }
+#endif
     if (source.bytesPerPixel == 4) {
         PackRows<4>(source, destination, destinationPitch, tables);
     } else if (source.bytesPerPixel == 3) {

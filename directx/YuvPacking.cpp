@@ -1,5 +1,7 @@
 #include "directx/YuvPacking.h"
 
+#include "directx/PackingSimd.h"
+
 #include <bit>
 #include <cstring>
 
@@ -59,6 +61,62 @@ void PackRows(const Raster::PixelBuffer& source, std::uint8_t* destination,
     }
 }
 
+#if GLIMRA_PACKING_SSE2
+// Four pairs (eight 32-bit pixels, sixteen bytes out) per step. Every sum fits
+// a 16-bit lane: luma below 56229 unsigned, chroma within +-28688 signed.
+template <bool uyvy>
+GLIMRA_SSE2_FUNCTION void PackRowsSse2(const Raster::PixelBuffer& source, std::uint8_t* destination,
+                                       std::uint32_t destinationPitch) {
+    const int pairs = source.width / 2;
+    const int blocks = pairs / 4;
+    const __m128i rounding = _mm_set1_epi16(128);
+    const __m128i lumaOffset = _mm_set1_epi16(16);
+    const __m128i lowWord = _mm_set1_epi32(0xFFFF);
+    const std::uint8_t* row = source.bits;
+    for (int r = 0; r < source.height; ++r) {
+        const std::uint8_t* in = row;
+        std::uint8_t* out = destination;
+        for (int block = 0; block < blocks; ++block) {
+            const Simd::Channels c = Simd::LoadEightPixels(in);
+            __m128i y = _mm_add_epi16(_mm_mullo_epi16(c.first, _mm_set1_epi16(66)),
+                                      _mm_mullo_epi16(c.second, _mm_set1_epi16(129)));
+            y = _mm_add_epi16(y, _mm_mullo_epi16(c.third, _mm_set1_epi16(25)));
+            y = _mm_add_epi16(_mm_srli_epi16(_mm_add_epi16(y, rounding), 8), lumaOffset);
+
+            __m128i c1 = _mm_sub_epi16(_mm_mullo_epi16(c.first, _mm_set1_epi16(112)),
+                                       _mm_mullo_epi16(c.second, _mm_set1_epi16(94)));
+            c1 = _mm_sub_epi16(c1, _mm_mullo_epi16(c.third, _mm_set1_epi16(18)));
+            c1 = _mm_add_epi16(_mm_srai_epi16(_mm_add_epi16(c1, rounding), 8), rounding);
+
+            __m128i c2 = _mm_sub_epi16(_mm_mullo_epi16(c.third, _mm_set1_epi16(112)),
+                                       _mm_mullo_epi16(c.first, _mm_set1_epi16(38)));
+            c2 = _mm_sub_epi16(c2, _mm_mullo_epi16(c.second, _mm_set1_epi16(74)));
+            c2 = _mm_add_epi16(_mm_srai_epi16(_mm_add_epi16(c2, rounding), 8), rounding);
+
+            // Each 32-bit lane holds a pair: left in the low word, right in the high.
+            const __m128i c1Pair = _mm_srli_epi32(
+                _mm_add_epi32(_mm_and_si128(c1, lowWord), _mm_srli_epi32(c1, 16)), 1);
+            const __m128i c2Pair = _mm_srli_epi32(
+                _mm_add_epi32(_mm_and_si128(c2, lowWord), _mm_srli_epi32(c2, 16)), 1);
+            __m128i packed;
+            if constexpr (uyvy) {
+                packed = _mm_or_si128(_mm_or_si128(c1Pair, _mm_slli_epi32(c2Pair, 16)),
+                                      _mm_slli_epi32(y, 8));
+            } else {
+                packed = _mm_or_si128(_mm_or_si128(y, _mm_slli_epi32(c2Pair, 8)),
+                                      _mm_slli_epi32(c1Pair, 24));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+            in += 32;
+            out += 16;
+        }
+        PackRow<4, uyvy>(in, out, pairs - 4 * blocks);
+        row += source.pitch;
+        destination += destinationPitch;
+    }
+}
+#endif
+
 } // namespace
 
 void PackYuvReference(const Raster::PixelBuffer& source, std::uint8_t* destination,
@@ -92,6 +150,13 @@ void PackYuvReference(const Raster::PixelBuffer& source, std::uint8_t* destinati
 void PackYuv(const Raster::PixelBuffer& source, std::uint8_t* destination,
              std::uint32_t destinationPitch, std::uint32_t fourCc) {
     const bool uyvy = fourCc == FourCcUyvy;
+#if GLIMRA_PACKING_SSE2
+    if (source.bytesPerPixel == 4 && Simd::HasSse2()) {
+        uyvy ? PackRowsSse2<true>(source, destination, destinationPitch)
+             : PackRowsSse2<false>(source, destination, destinationPitch);
+        return;
+    }
+#endif
     if (source.bytesPerPixel == 4) {
         uyvy ? PackRows<4, true>(source, destination, destinationPitch)
              : PackRows<4, false>(source, destination, destinationPitch);
