@@ -164,23 +164,11 @@ bool AppWnd::HandleAppMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         wantedCursor = arrowCursorId;
     }
 
-    switch (message) {
-    case WM_CTLCOLOREDIT:
-        SelectObject(reinterpret_cast<HDC>(wParam), GetStockObject(DEFAULT_GUI_FONT));
-        break;
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-        SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-        result = reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+    if (CoreWnd::AnswerChildColour(message, wParam, result)) {
         return true;
-    case WM_SYSCOLORCHANGE:
-        if (own) {
-            EnumChildWindows(own, &PostSysColorChange, 0);
-        }
-        break;
-    default:
-        break;
+    }
+    if (message == WM_SYSCOLORCHANGE && own) {
+        EnumChildWindows(own, &PostSysColorChange, 0);
     }
 
     if (own && window == own && HandleOwnWindowMessage(window, message, wParam, lParam, result)) {

@@ -97,6 +97,22 @@ void CoreWnd::RepaintChildren() {
     Core::Thread::DrainMessages();
 }
 
+bool CoreWnd::AnswerChildColour(UINT message, WPARAM wParam, LRESULT& result) {
+    switch (message) {
+    case WM_CTLCOLOREDIT:
+        SelectObject(reinterpret_cast<HDC>(wParam), GetStockObject(DEFAULT_GUI_FONT));
+        return false;
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+        SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+        result = reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+        return true;
+    default:
+        return false;
+    }
+}
+
 CoreWnd* CoreWnd::FromUserData(HWND window) {
     return reinterpret_cast<CoreWnd*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }

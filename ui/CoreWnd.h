@@ -52,6 +52,11 @@ public:
     // The window procedure of every framework-registered class.
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+    // The colour messages of child controls: WM_CTLCOLOREDIT gets the
+    // default GUI font and goes on (false); button, dialog and static
+    // colours get a transparent background and the null brush (true).
+    static bool AnswerChildColour(UINT message, WPARAM wParam, LRESULT& result);
+
     // The object of a framework window or control; null for any other window.
     static CoreWnd* FromHandle(HWND window);
 

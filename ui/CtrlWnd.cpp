@@ -141,17 +141,8 @@ LRESULT CALLBACK CtrlWnd::ControlProc(HWND window, UINT message, WPARAM wParam, 
         return result;
     }
 
-    switch (message) {
-    case WM_CTLCOLOREDIT:
-        SelectObject(reinterpret_cast<HDC>(wParam), GetStockObject(DEFAULT_GUI_FONT));
-        break;
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-        SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-        return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
-    default:
-        break;
+    if (AnswerChildColour(message, wParam, result)) {
+        return result;
     }
 
     const LRESULT answer = ownProc ? CallWindowProcW(ownProc, window, message, wParam, lParam)

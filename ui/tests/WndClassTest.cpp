@@ -1,0 +1,157 @@
+// Generic window classes: names, collisions, unregistration after the last
+// user; and the failure report line.
+#include "ui/WndClass.h"
+
+#include "WindowTestSupport.h"
+#include "ui/ReportFailure.h"
+#include "ui/SDIWnd.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cwctype>
+#include <gtest/gtest.h>
+#include <string>
+#include <windows.h>
+
+using Orvex::Core::RefPtr;
+using Orvex::GUI::Base::ReportFailure;
+using Orvex::GUI::Base::SDIWnd;
+using Orvex::GUI::Base::WndClass;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+std::string Narrow(const wchar_t* text) {
+    std::string out;
+    for (; *text; ++text) {
+        out += static_cast<char>(*text);
+    }
+    return out;
+}
+
+std::string TraceLine(const RefPtr<WndClass>& cls) {
+    char line[128];
+    snprintf(line, sizeof(line), "Trying to unregister WndClass : [%s:0x%08x]\n",
+             Narrow(cls->GetName()).c_str(), static_cast<unsigned>(cls->GetAtom()));
+    return line;
+}
+
+bool IsRegistered(const wchar_t* name) {
+    WNDCLASSEXW info = {};
+    info.cbSize = sizeof(info);
+    return GetClassInfoExW(UiTest::TestModule(), name, &info) != 0;
+}
+
+TEST(WndClassTest, GenericNameCarriesTheRecordAddressInEightDigits) {
+    RefPtr<WndClass> first = WndClass::RegisterGeneric(UiTest::TestModule());
+    RefPtr<WndClass> second = WndClass::RegisterGeneric(UiTest::TestModule());
+    ASSERT_TRUE(first.IsValid());
+    ASSERT_TRUE(second.IsValid());
+
+    for (const auto* cls : {&first, &second}) {
+        const std::wstring name = (*cls)->GetName();
+        const std::wstring prefix = L"Orvex_GenericWndClass_Empty_";
+        ASSERT_EQ(name.size(), prefix.size() + 8);
+        EXPECT_EQ(name.substr(0, prefix.size()), prefix);
+        const std::wstring digits = name.substr(prefix.size());
+        for (wchar_t c : digits) {
+            EXPECT_TRUE(std::iswdigit(c)) << Narrow(name.c_str());
+        }
+        const auto number = reinterpret_cast<uintptr_t>(cls->Get()) & 0xFFFFFF;
+        EXPECT_EQ(std::stoul(digits), number);
+        EXPECT_NE((*cls)->GetAtom(), 0);
+        EXPECT_EQ((*cls)->GetInfo().cbSize, 48u);
+        EXPECT_EQ((*cls)->GetInfo().hbrBackground, GetSysColorBrush(COLOR_BTNFACE));
+        EXPECT_EQ((*cls)->GetInfo().hCursor, nullptr);
+        EXPECT_TRUE(IsRegistered(name.c_str()));
+    }
+    EXPECT_NE(std::wstring(first->GetName()), std::wstring(second->GetName()));
+
+    // Registered classes keep their name.
+    EXPECT_FALSE(first->SetName(L"Other"));
+    CaptureStdout();
+    first.Release();
+    second.Release();
+    GetCapturedStdout();
+}
+
+TEST(WndClassTest, UnregistersAfterTheLastWindowAndTheLastReference) {
+    RefPtr<WndClass> cls = WndClass::RegisterGeneric(UiTest::TestModule());
+    ASSERT_TRUE(cls.IsValid());
+    const std::wstring name = cls->GetName();
+    const std::string trace = TraceLine(cls);
+
+    CaptureStdout();
+    {
+        SDIWnd window;
+        ASSERT_TRUE(window.Create(L"class user", 200, 100, cls, nullptr));
+        EXPECT_EQ(cls.UseCount(), 2);
+        cls.Release(); // the creator lets go first
+        EXPECT_TRUE(IsRegistered(name.c_str()));
+    } // the window and its reference go
+    EXPECT_FALSE(IsRegistered(name.c_str()));
+    EXPECT_EQ(GetCapturedStdout(), trace);
+}
+
+TEST(WndClassTest, CollidingNameIsReportedAndGivesAnEmptyReference) {
+    // A record freed and allocated again usually lands at the same address,
+    // so its generated name can be taken in between.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        std::wstring name;
+        {
+            RefPtr<WndClass> probe = WndClass::RegisterGeneric(UiTest::TestModule());
+            ASSERT_TRUE(probe.IsValid());
+            name = probe->GetName();
+            CaptureStdout();
+            probe.Release();
+            GetCapturedStdout();
+        }
+        WNDCLASSEXW info = {};
+        info.cbSize = sizeof(info);
+        info.lpfnWndProc = DefWindowProcW;
+        info.hInstance = UiTest::TestModule();
+        info.lpszClassName = name.c_str();
+        ASSERT_NE(RegisterClassExW(&info), 0);
+
+        CaptureStdout();
+        RefPtr<WndClass> cls = WndClass::RegisterGeneric(UiTest::TestModule());
+        const std::string output = GetCapturedStdout();
+        if (cls.IsValid()) {
+            // Landed elsewhere this time.
+            UnregisterClassW(name.c_str(), UiTest::TestModule());
+            CaptureStdout();
+            cls.Release();
+            GetCapturedStdout();
+            continue;
+        }
+        const std::string expected =
+            "[" + Narrow(name.c_str()) + "]: RegisterClassEx failed with error 1410: ";
+        EXPECT_EQ(output.substr(0, expected.size()), expected);
+        EXPECT_GT(output.size(), expected.size()); // the system's text follows
+        EXPECT_EQ(output.find("Trying to unregister"), std::string::npos);
+        UnregisterClassW(name.c_str(), UiTest::TestModule());
+        return;
+    }
+    GTEST_SKIP() << "no record was allocated at a freed address again";
+}
+
+TEST(ReportFailureTest, WritesOneLineAndKeepsTheError) {
+    CaptureStdout();
+    SetLastError(ERROR_ACCESS_DENIED);
+    ReportFailure(L"ctx", L"Operation");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    ReportFailure(nullptr, L"Other");
+    const std::string output = GetCapturedStdout();
+
+    const std::string first = "[ctx]: Operation failed with error 5: ";
+    ASSERT_EQ(output.substr(0, first.size()), first);
+    const size_t second = output.find("[]: Other failed with error 1400: ");
+    ASSERT_NE(second, std::string::npos);
+    // The system's text sits between the two and ends the first report.
+    EXPECT_GT(second, first.size());
+    EXPECT_EQ(output[second - 1], '\n');
+}
+
+} // namespace
