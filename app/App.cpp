@@ -1,0 +1,371 @@
+#include "app/App.h"
+
+#include "app/Commands.h"
+#include "app/CrashGuard.h"
+#include "app/ScreenSaver.h"
+#include "app/SystemCursors.h"
+#include "raster/CursorImage.h"
+#include "ui/MessageLoop.h"
+#include "ui/WndClass.h"
+
+#include <utility>
+
+namespace Dededid {
+
+namespace {
+
+constexpr const wchar_t* kTitle = L"Glimra";
+constexpr int kWindowWidth = 500;
+constexpr int kWindowHeight = 150;
+constexpr int kIconResource = 101;
+
+HANDLE ManualResetEvent() {
+    return CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
+
+void ShowStartupFailure(const wchar_t* text) {
+    MessageBoxW(nullptr, text, kTitle, MB_ICONERROR);
+}
+
+RECT ToRect(const LayoutRect& r) {
+    return RECT{r.left, r.top, r.right, r.bottom};
+}
+
+void FillList(Orvex::GUI::Control::DropList& list, const ListItem* items, int count) {
+    for (int i = 0; i < count; ++i) {
+        list.AddItem(items[i].text, items[i].value, i == 0);
+    }
+}
+
+Raster::ColourEffect SelectedValue(Orvex::GUI::Control::DropList& list) {
+    return Raster::ColourEffect(list.GetCurSelData());
+}
+
+} // namespace
+
+App::App(HINSTANCE instance)
+    : instance(instance), frameGate(ManualResetEvent()), frameIdle(ManualResetEvent()),
+      capture(new (std::nothrow) Orvex::DirectX::Direct3D::ScreenCapture()) {
+    colourDepth.emplace();
+    controls.emplace();
+
+    appIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
+                                            0, 0, LR_SHARED | LR_DEFAULTSIZE));
+    Create(kTitle, kWindowWidth, kWindowHeight,
+           Orvex::GUI::Base::WndClass::RegisterGeneric(instance), nullptr);
+    if (hwnd != nullptr) {
+        SendMessageW(hwnd, WM_SETICON, ICON_SMALL, LPARAM(appIcon));
+        SendMessageW(hwnd, WM_SETICON, ICON_BIG, LPARAM(appIcon));
+    }
+    RepaintChildren();
+
+    trayMessage = RegisterWindowMessageW(L"TrayIcon");
+    trayIcon.SetIcon(appIcon);
+    trayIcon.SetTip(kTitle);
+    trayIcon.SetWindow(hwnd);
+    trayIcon.SetCallbackMessage(trayMessage);
+    trayIcon.Update();
+
+    hInstance = instance;
+    closeQuits = true;
+    confirmQuit = true;
+    closeOnDriveRemoval = true;
+    caption = kTitle;
+
+    CentreOnScreen();
+    if (hwnd != nullptr) {
+        ShowWindow(hwnd, SW_SHOW);
+        RepaintChildren();
+    }
+}
+
+void App::OnCreate() {
+    if (!capture || !capture->Create(0)) {
+        ShowStartupFailure(L"Unable to create capture interface!");
+        startupOk = false;
+    }
+
+    focusBounds = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+
+    Raster::HotSpot hotSpot{0, 0};
+    Raster::PixelBufferPtr arrow =
+        Raster::CaptureCursorImage(LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)), &hotSpot);
+    renderThread.SetPointerImage(std::move(arrow), {hotSpot.x, hotSpot.y});
+
+    // From here on a crash must not leave the desktop without pointers.
+    InstallCrashGuard();
+    HideSystemCursors(instance);
+
+    screenSaverWasActive = ScreenSaverActive();
+    RecordScreenSaverFlag(screenSaverWasActive);
+
+    output = Orvex::DirectX::CreateFrameOutput();
+    if (!output) {
+        ShowStartupFailure(L"Unable to create overlay interface!");
+        startupOk = false;
+    } else {
+        output->Show();
+    }
+
+    hookThread.Start(*this);
+
+    renderThread.Start(*this, CREATE_SUSPENDED);
+    renderThread.SetPriority(THREAD_PRIORITY_LOWEST);
+    renderThread.Resume();
+
+    SetEvent(frameIdle.Get());
+    ResetEvent(frameGate.Get());
+
+    CreateControls();
+
+    SelectLens(kFullscreen);
+}
+
+void App::CreateControls() {
+    RECT client{0, 0, 0, 0};
+    GetClientRect(hwnd, &client);
+    const int width = client.right - client.left;
+    const int height = client.bottom - client.top;
+    const int column = ColumnWidth(width);
+    Controls& c = *controls;
+
+    // The list's closed height is only known once the system has made it.
+    const RECT first{0, 0, column, height};
+    c.lensModeList.Create(this, &first, nullptr);
+    int listHeight = 0;
+    if (HWND list = c.lensModeList.GetHwnd()) {
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof(placement);
+        GetWindowPlacement(list, &placement);
+        listHeight = placement.rcNormalPosition.bottom;
+        SetWindowPos(list, nullptr, 0, listHeight + 2, column, listHeight, SWP_NOZORDER);
+        InvalidateRect(list, nullptr, TRUE);
+    }
+    const ControlLayout layout = LayOutControls(width, height, listHeight);
+
+    struct Column {
+        Orvex::GUI::Control::Static& label;
+        Orvex::GUI::Control::DropList& list;
+        const wchar_t* text;
+    };
+    const Column columns[4] = {
+        {c.lensModeLabel, c.lensModeList, L"Lens Mode"},
+        {c.cursorColourLabel, c.cursorColourList, L"Cursor Colour"},
+        {c.backgroundTintLabel, c.backgroundTintList, L"Background Tint"},
+        {c.glassTintLabel, c.glassTintList, L"Glass Tint"},
+    };
+    for (int i = 0; i < 4; ++i) {
+        const RECT labelRect = ToRect(layout.labels[i]);
+        columns[i].label.Create(this, &labelRect, columns[i].text);
+        columns[i].label.SetHorizontalAlignment(1);
+        columns[i].label.SetVerticalAlignment(1);
+        if (i > 0) {
+            const RECT listRect = ToRect(layout.lists[i]);
+            columns[i].list.Create(this, &listRect, nullptr);
+        }
+        switch (i) {
+        case 0:
+            FillList(c.lensModeList, kLensModeItems, kLensModeCount);
+            break;
+        case 1:
+            FillList(c.cursorColourList, kCursorColourItems, 8);
+            cursorColour.store(Raster::kNoEffect);
+            break;
+        default:
+            FillList(columns[i].list, kTintItems, 7);
+            break;
+        }
+    }
+    const RECT helpRect = ToRect(layout.help);
+    c.helpText.Create(this, &helpRect, kHelpText);
+    c.helpText.SetHorizontalAlignment(1);
+    c.helpText.SetVerticalAlignment(1);
+}
+
+void App::SelectLens(int index) {
+    if (index < 0 || index >= kLensModeCount) {
+        return;
+    }
+    ResetEvent(frameGate.Get());
+    WaitForSingleObject(frameIdle.Get(), INFINITE);
+    // No frame uses the lens until the gate opens again.
+    delete lens.exchange(nullptr);
+    LensPtr next = CreateLens(index);
+    if (next) {
+        if (controls) {
+            controls->backgroundTintList.Enable(next->ShowsBackground());
+        }
+        next->SetSettings(&settings);
+    }
+    lens.store(next.release());
+    SetEvent(frameGate.Get());
+}
+
+bool App::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    (void)result;
+    if (window != hwnd) {
+        return false;
+    }
+    const UINT shortcutMessage = refreshMessage.load();
+    if (shortcutMessage != 0 && message == shortcutMessage) {
+        OnShortcut(wParam);
+    } else if (message == WM_SIZE && wParam == SIZE_MINIMIZED) {
+        Show(SW_HIDE);
+    } else if (message == WM_SIZE && wParam == SIZE_RESTORED) {
+        Show(SW_SHOW);
+    } else if (trayMessage != 0 && message == trayMessage && lParam == WM_LBUTTONDBLCLK) {
+        Show(SW_SHOWDEFAULT);
+    }
+    return false;
+}
+
+void App::OnShortcut(WPARAM code) {
+    switch (code) {
+    case Pellomarck::Down:
+        Lens::ZoomOut(settings);
+        break;
+    case Pellomarck::Up:
+        Lens::ZoomIn(settings);
+        break;
+    case Pellomarck::Left:
+        StepLensMode(-1);
+        break;
+    case Pellomarck::Right:
+        StepLensMode(+1);
+        break;
+    case Pellomarck::Back:
+        ResetEvent(frameGate.Get());
+        PostQuitMessage(0);
+        break;
+    case Pellomarck::PageUp:
+        StepTint(controls->glassTintList, settings.glassTint);
+        break;
+    case Pellomarck::PageDown:
+        StepTint(controls->backgroundTintList, settings.backgroundTint);
+        break;
+    case Pellomarck::Space:
+        if (hookThread.Loader().ParkCursor != nullptr) {
+            hookThread.Loader().ParkCursor();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void App::StepLensMode(int delta) {
+    Orvex::GUI::Control::DropList& list = controls->lensModeList;
+    const int index = StepItem(int(list.GetCurSel()), int(list.GetCount()), delta);
+    if (HWND window = list.GetHwnd()) {
+        SendMessageW(window, CB_SETCURSEL, WPARAM(index), 0);
+    }
+    SelectLens(index);
+}
+
+void App::StepTint(Orvex::GUI::Control::DropList& list, Raster::ColourEffect& word) {
+    const int index = StepItem(int(list.GetCurSel()), int(list.GetCount()), +1);
+    if (HWND window = list.GetHwnd()) {
+        SendMessageW(window, CB_SETCURSEL, WPARAM(index), 0);
+    }
+    word = SelectedValue(list);
+}
+
+bool App::OnControlCommand(HWND control, UINT code, WPARAM value, LRESULT& result) {
+    (void)value;
+    (void)result;
+    if (!controls || control == nullptr) {
+        return false;
+    }
+    Controls& c = *controls;
+    auto changed = [&](Orvex::GUI::Control::DropList& list) {
+        return control == list.GetHwnd() && list.IsChangeCode(code);
+    };
+    if (changed(c.backgroundTintList)) {
+        settings.backgroundTint = SelectedValue(c.backgroundTintList);
+    }
+    if (changed(c.glassTintList)) {
+        settings.glassTint = SelectedValue(c.glassTintList);
+    }
+    if (changed(c.lensModeList)) {
+        SelectLens(int(c.lensModeList.GetCurSel()));
+    }
+    if (changed(c.cursorColourList)) {
+        cursorColour.store(SelectedValue(c.cursorColourList));
+    }
+    return false;
+}
+
+bool App::HasCursorPoll() const {
+    return hookThread.Loader().PollCursorData != nullptr;
+}
+
+const Pellomarck::CursorReport* App::PollCursor(DWORD milliseconds) {
+    return hookThread.Loader().PollCursorData(milliseconds);
+}
+
+Raster::PixelBuffer* App::CaptureScreen() {
+    return capture ? capture->Capture() : nullptr;
+}
+
+void App::UnlockScreen() {
+    if (capture) {
+        capture->Unlock();
+    }
+}
+
+void App::PresentFrame(const Raster::PixelBuffer& frame) {
+    if (output) {
+        output->Present(&frame);
+    }
+}
+
+void App::StopPumping(Orvex::Core::Thread::BaseThread& thread) {
+    if (thread.GetThreadHandle() != nullptr && thread.IsBusy()) {
+        SetEvent(thread.GetStopEvent());
+        const HANDLE idle = thread.GetIdleEvent();
+        while (MsgWaitForMultipleObjects(1, &idle, FALSE, INFINITE, QS_SENDMESSAGE) ==
+               WAIT_OBJECT_0 + 1) {
+            // Only messages sent from other threads are answered here;
+            // nothing posted is taken from the queue.
+            MSG message;
+            PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+    }
+    thread.Stop();
+}
+
+App::~App() {
+    // 1: frames end (also one parked at the closed gate).
+    renderThread.Stop();
+    // 2, 3: the hook thread takes the quit message like any other; its stop
+    // removes the hooks.
+    PostThreadMessageW(hookThread.GetThreadId(), WM_QUIT, 0, 0);
+    StopPumping(hookThread);
+    // 4 … 7: put back what the program changed in the system.
+    trayIcon.Remove();
+    SetScreenSaverActive(screenSaverWasActive);
+    Orvex::GUI::Tools::ResetDisplayMode();
+    RestoreSystemCursors();
+    RemoveCrashGuard();
+    // 8, 9: controls (last declared first), then the mode saved at start.
+    controls.reset();
+    colourDepth.reset();
+    // 11, 12
+    output.reset();
+    capture.reset();
+    delete lens.exchange(nullptr);
+    frameIdle.Reset();
+    frameGate.Reset();
+    // The render thread, the hook thread (which unloads the library) and the
+    // window go with the members and the base, in that order.
+}
+
+int RunApplication(HINSTANCE instance) {
+    App app(instance);
+    if (!app.StartupOk()) {
+        return 1;
+    }
+    return Orvex::Core::Thread::RunMessageLoop();
+}
+
+} // namespace Dededid

@@ -1,0 +1,111 @@
+#pragma once
+// The application object: the main window, and the owner of everything that
+// runs (the hook and render threads, capture and output, the lens and its
+// settings, the tray icon, the saved display mode and the controls).
+// Windows only.
+
+#include "app/ColourDepth.h"
+#include "app/Frame.h"
+#include "app/LensFactory.h"
+#include "app/RenderThread.h"
+#include "app/TrayIcon.h"
+#include "directx/FrameOutputChoice.h"
+#include "directx/ScreenCapture.h"
+#include "hookclient/HookThread.h"
+#include "lens/Lens.h"
+#include "ui/DropList.h"
+#include "ui/SDIAppWnd.h"
+#include "ui/Static.h"
+#include "ui/UniqueHandle.h"
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <windows.h>
+
+namespace Dededid {
+
+class App : public Orvex::GUI::SDIAppWnd, private HookThreadOwner, private RenderThreadOwner {
+public:
+    // Creates the main window; the whole start-up runs inside (OnCreate).
+    explicit App(HINSTANCE instance);
+    // The shutdown: puts back everything the program changed in the system.
+    ~App() override;
+
+    // False when the capture or the output could not be made at start-up.
+    bool StartupOk() const { return startupOk; }
+
+    // Replaces the lens between two frames. An index outside 0 … 5 keeps the
+    // current lens and leaves frames running.
+    void SelectLens(int index);
+
+protected:
+    void OnCreate() override;
+    bool OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                   LRESULT& result) override;
+    bool OnControlCommand(HWND control, UINT code, WPARAM value, LRESULT& result) override;
+
+private:
+    struct Controls {
+        Orvex::GUI::Control::Static cursorColourLabel;
+        Orvex::GUI::Control::DropList cursorColourList;
+        Orvex::GUI::Control::Static lensModeLabel;
+        Orvex::GUI::Control::DropList lensModeList;
+        Orvex::GUI::Control::Static glassTintLabel;
+        Orvex::GUI::Control::DropList glassTintList;
+        Orvex::GUI::Control::Static backgroundTintLabel;
+        Orvex::GUI::Control::DropList backgroundTintList;
+        Orvex::GUI::Control::Static helpText;
+    };
+
+    // HookThreadOwner
+    HWND HookTargetWindow() const override { return hwnd; }
+    void SetRefreshMessage(UINT message) override { refreshMessage.store(message); }
+
+    // RenderThreadOwner
+    HANDLE FrameGate() const override { return frameGate.Get(); }
+    HANDLE FrameIdle() const override { return frameIdle.Get(); }
+    bool HasCursorPoll() const override;
+    const Pellomarck::CursorReport* PollCursor(DWORD milliseconds) override;
+    Raster::PixelBuffer* CaptureScreen() override;
+    void UnlockScreen() override;
+    void PresentFrame(const Raster::PixelBuffer& frame) override;
+    Lens::_Base* CurrentLens() const override { return lens.load(); }
+    const FocusBounds& Bounds() const override { return focusBounds; }
+    Raster::ColourEffect CursorColour() const override { return cursorColour.load(); }
+
+    void CreateControls();
+    void OnShortcut(WPARAM code);
+    void StepLensMode(int delta);
+    // Selects the next item of a tint list and stores its value in word.
+    void StepTint(Orvex::GUI::Control::DropList& list, Raster::ColourEffect& word);
+    // Stops a worker thread while still answering messages sent to this
+    // thread's windows (a failure box on the hook thread sends some).
+    void StopPumping(Orvex::Core::Thread::BaseThread& thread);
+
+    HINSTANCE instance;
+    bool startupOk = true;
+    HookThread hookThread;
+    RenderThread renderThread;
+    Orvex::Core::UniqueHandle frameGate;
+    Orvex::Core::UniqueHandle frameIdle;
+    std::atomic<UINT> refreshMessage{0};
+    FocusBounds focusBounds{0, 0, 0, 0};
+    bool screenSaverWasActive = true;
+    std::unique_ptr<Orvex::DirectX::Direct3D::ScreenCapture> capture;
+    Orvex::DirectX::FrameOutputPtr output;
+    HICON appIcon = nullptr;
+    TrayIcon trayIcon;
+    UINT trayMessage = 0;
+    std::atomic<Raster::ColourEffect> cursorColour{Raster::kNoEffect};
+    std::optional<Orvex::GUI::Tools::ColourDepth> colourDepth;
+    Lens::LensSettings settings;
+    std::atomic<Lens::_Base*> lens{nullptr};
+    std::optional<Controls> controls;
+};
+
+// Constructs the App, runs the message loop when start-up succeeded, shuts
+// down and answers the exit code (1 after a failed start-up).
+int RunApplication(HINSTANCE instance);
+
+} // namespace Dededid

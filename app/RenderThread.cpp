@@ -1,0 +1,58 @@
+#include "app/RenderThread.h"
+
+#include <utility>
+
+namespace Dededid {
+
+namespace {
+
+Point CursorPosition() {
+    POINT position{0, 0};
+    GetCursorPos(&position);
+    return {position.x, position.y};
+}
+
+} // namespace
+
+RenderThread::RenderThread() {
+    state.focusPoint = CursorPosition();
+}
+
+RenderThread::~RenderThread() {
+    // The thread reads the state; it must be gone before the images are.
+    Stop();
+}
+
+void RenderThread::SetPointerImage(Raster::PixelBufferPtr image, Point hotspot) {
+    Dededid::SetPointerImage(state, std::move(image), hotspot);
+}
+
+void RenderThread::Turn() {
+    RenderThreadOwner& app = Owner();
+    // A stop request ends the wait at once, also while the gate is closed.
+    const HANDLE gateOrStop[2] = {app.FrameGate(), GetStopEvent()};
+    if (WaitForMultipleObjects(2, gateOrStop, FALSE, INFINITE) != WAIT_OBJECT_0) {
+        return;
+    }
+    const Pellomarck::CursorReport* report = nullptr;
+    if (app.HasCursorPoll()) {
+        report = app.PollCursor(kPollMilliseconds);
+    } else {
+        WaitForSingleObject(GetStopEvent(), kPollMilliseconds);
+    }
+    Raster::PixelBuffer* frame = app.CaptureScreen();
+    ResetEvent(app.FrameIdle());
+    // A lens switch that closed the gate while this frame polled or captured
+    // found the frame idle and may be replacing the lens right now.
+    if (WaitForSingleObject(app.FrameGate(), 0) == WAIT_OBJECT_0) {
+        if (ComposeFrame(state, app.Bounds(), app.CursorColour(), report, frame,
+                         app.CurrentLens())) {
+            app.PresentFrame(*frame);
+        }
+    }
+    app.UnlockScreen();
+    SetEvent(app.FrameIdle());
+    SwitchToThread();
+}
+
+} // namespace Dededid

@@ -1,0 +1,67 @@
+#pragma once
+// The thread that makes the magnified picture: one frame per turn, at the
+// lowest priority, paused while a lens switch closes the frame gate.
+// Windows only.
+
+#include "app/Frame.h"
+#include "hooklib/CursorReport.h"
+#include "lens/Lens.h"
+#include "raster/ColourEffect.h"
+#include "raster/PixelBuffer.h"
+#include "ui/BaseThread.h"
+
+#include <windows.h>
+
+namespace Dededid {
+
+// What a frame reads from the object that starts the thread. Every call comes
+// from the render thread.
+class RenderThreadOwner {
+public:
+    // Manual-reset events: frames start only while the gate is open; idle is
+    // signalled whenever no frame uses the lens.
+    virtual HANDLE FrameGate() const = 0;
+    virtual HANDLE FrameIdle() const = 0;
+    // Waits up to milliseconds for news from the hook library. Answers false
+    // when the library cannot be asked (then the frame waits itself).
+    virtual bool HasCursorPoll() const = 0;
+    virtual const Pellomarck::CursorReport* PollCursor(DWORD milliseconds) = 0;
+    virtual Raster::PixelBuffer* CaptureScreen() = 0;
+    virtual void UnlockScreen() = 0;
+    virtual void PresentFrame(const Raster::PixelBuffer& frame) = 0;
+    virtual Lens::_Base* CurrentLens() const = 0;
+    virtual const FocusBounds& Bounds() const = 0;
+    virtual Raster::ColourEffect CursorColour() const = 0;
+
+protected:
+    ~RenderThreadOwner() = default;
+};
+
+class RenderThread : public Orvex::Core::Thread::BaseThread {
+public:
+    // The focus point starts at the pointer's position.
+    RenderThread();
+    ~RenderThread() override;
+
+    // Before the first start: the pointer image (null: no pointer is drawn).
+    void SetPointerImage(Raster::PixelBufferPtr image, Point hotspot);
+    bool Start(RenderThreadOwner& owner, DWORD creationFlags) {
+        return BaseThread::Start(&owner, creationFlags);
+    }
+
+    // Read by tests between frames.
+    const FrameState& State() const { return state; }
+
+    // The frame. Public so tests can run single frames on their own thread.
+    void Turn() override;
+
+    // Without a hook library a frame waits this long itself.
+    static constexpr DWORD kPollMilliseconds = 100;
+
+private:
+    RenderThreadOwner& Owner() const { return *static_cast<RenderThreadOwner*>(owner); }
+
+    FrameState state;
+};
+
+} // namespace Dededid

@@ -1,0 +1,37 @@
+#include "app/SystemCursors.h"
+
+namespace Dededid {
+
+const DWORD kReplacedCursors[13] = {
+    32650, // OCR_APPSTARTING
+    32512, // OCR_NORMAL
+    32515, // OCR_CROSS
+    32513, // OCR_IBEAM
+    32649, // OCR_HAND
+    32648, // OCR_NO
+    32646, // OCR_SIZEALL
+    32643, // OCR_SIZENESW
+    32645, // OCR_SIZENS
+    32642, // OCR_SIZENWSE
+    32644, // OCR_SIZEWE
+    32516, // OCR_UP
+    32514, // OCR_WAIT
+};
+
+bool HideSystemCursors(HINSTANCE instance) {
+    // One word-aligned row per plane: AND all set and XOR all clear leave the
+    // screen as it is.
+    static const BYTE andPlane[2] = {0xFF, 0xFF};
+    static const BYTE xorPlane[2] = {0x00, 0x00};
+    for (DWORD id : kReplacedCursors) {
+        HCURSOR invisible = CreateCursor(instance, 1, 1, 1, 1, andPlane, xorPlane);
+        SetSystemCursor(invisible, id);
+    }
+    return true;
+}
+
+void RestoreSystemCursors() {
+    SystemParametersInfoW(SPI_SETCURSORS, 0, nullptr, SPIF_SENDCHANGE);
+}
+
+} // namespace Dededid

@@ -1,0 +1,239 @@
+#include "app/Frame.h"
+
+#include "raster/ColourEffect.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace Dededid {
+namespace {
+
+using Pellomarck::CursorReport;
+
+class RecordingLens : public Lens::_Base {
+public:
+    bool Render(Raster::PixelBuffer& frame, int focusX, int focusY) override {
+        ++calls;
+        lastFrame = &frame;
+        lastX = focusX;
+        lastY = focusY;
+        return true;
+    }
+    const wchar_t* Name() const override { return L"Recording"; }
+    bool ShowsBackground() const override { return true; }
+
+    int calls = 0;
+    Raster::PixelBuffer* lastFrame = nullptr;
+    int lastX = -1;
+    int lastY = -1;
+};
+
+constexpr std::uint32_t kScreenColour = 0x00336699u;
+constexpr int kScreenW = 64;
+constexpr int kScreenH = 48;
+
+std::uint32_t PixelAt(const Raster::PixelBuffer& buffer, int x, int y) {
+    std::uint32_t value;
+    std::memcpy(&value, buffer.bits + y * buffer.pitch + x * 4, 4);
+    return value;
+}
+
+void SetPixel(Raster::PixelBuffer& buffer, int x, int y, std::uint32_t value) {
+    std::memcpy(buffer.bits + y * buffer.pitch + x * 4, &value, 4);
+}
+
+// A 3 x 3 pointer: a transparent centre column, coloured pixels elsewhere.
+Raster::PixelBufferPtr MakePointer() {
+    Raster::PixelBufferPtr image = Raster::CreateBuffer();
+    EXPECT_TRUE(Raster::Allocate(*image, 32, 3, 3, false));
+    const std::uint32_t colours[3] = {0x00102030u, 0x00F0E0D0u, 0x00808080u};
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            SetPixel(*image, x, y, x == 1 ? 0xFF0000FFu : colours[y]);
+        }
+    }
+    return image;
+}
+
+class ComposeFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Raster::Allocate(screen, 32, kScreenW, kScreenH, true));
+        Raster::Fill(screen, kScreenColour);
+        state.focusPoint = {10, 12};
+        ASSERT_TRUE(SetPointerImage(state, MakePointer(), {1, 1}));
+    }
+    void TearDown() override { Raster::Release(screen); }
+
+    bool Compose(const CursorReport* report, Raster::ColourEffect colour = Raster::kNoEffect,
+                 Lens::_Base* useLens = nullptr, bool withFrame = true) {
+        return ComposeFrame(state, bounds, colour, report, withFrame ? &screen : nullptr,
+                            useLens != nullptr ? useLens : &lens);
+    }
+
+    // The pointer as it should appear at (x, y) minus the hot spot, given the
+    // colour effect; transparent pixels must show the screen colour.
+    void ExpectPointerAt(int x, int y, Raster::ColourEffect colour) {
+        Raster::PixelBufferPtr expected = MakePointer();
+        Raster::ApplyColourEffect(*expected, colour);
+        for (int py = 0; py < 3; ++py) {
+            for (int px = 0; px < 3; ++px) {
+                const int sx = x - 1 + px;
+                const int sy = y - 1 + py;
+                if (sx < 0 || sy < 0 || sx >= kScreenW || sy >= kScreenH) {
+                    continue;
+                }
+                const std::uint32_t want =
+                    px == 1 ? kScreenColour : PixelAt(*expected, px, py) & 0x00FFFFFFu;
+                EXPECT_EQ(PixelAt(screen, sx, sy) & 0x00FFFFFFu, want)
+                    << "pixel " << px << "," << py << " at " << sx << "," << sy;
+            }
+        }
+    }
+
+    int CountChangedPixels() const {
+        int changed = 0;
+        for (int y = 0; y < kScreenH; ++y) {
+            for (int x = 0; x < kScreenW; ++x) {
+                changed += PixelAt(screen, x, y) != kScreenColour;
+            }
+        }
+        return changed;
+    }
+
+    Raster::PixelBuffer screen{};
+    FrameState state;
+    FocusBounds bounds{0, 0, kScreenW, kScreenH};
+    RecordingLens lens;
+};
+
+CursorReport Report(std::int32_t kind, std::int32_t px, std::int32_t py) {
+    CursorReport report{};
+    report.kind = kind;
+    report.pointerX = px;
+    report.pointerY = py;
+    report.caretX = 300;
+    report.caretY = 200;
+    report.focusX = 7;
+    report.focusY = 9;
+    return report;
+}
+
+TEST_F(ComposeFrameTest, PointerReportClampsFocusButDrawsAtRealPosition) {
+    const CursorReport report = Report(Pellomarck::Pointer, kScreenW + 40, -3);
+    ASSERT_TRUE(Compose(&report));
+    EXPECT_EQ(state.focusPoint.x, kScreenW);
+    EXPECT_EQ(state.focusPoint.y, 0);
+    EXPECT_EQ(lens.calls, 1);
+    EXPECT_EQ(lens.lastFrame, &screen);
+    EXPECT_EQ(lens.lastX, kScreenW);
+    EXPECT_EQ(lens.lastY, 0);
+    // Entirely outside the frame: Composite clips it all away.
+    EXPECT_EQ(CountChangedPixels(), 0);
+
+    const CursorReport inside = Report(Pellomarck::Pointer, 20, 30);
+    ASSERT_TRUE(Compose(&inside));
+    EXPECT_EQ(state.focusPoint.x, 20);
+    EXPECT_EQ(state.focusPoint.y, 30);
+    ExpectPointerAt(20, 30, Raster::kNoEffect);
+    EXPECT_EQ(CountChangedPixels(), 6);
+}
+
+TEST_F(ComposeFrameTest, PartlyOutsidePointerIsClipped) {
+    const CursorReport report = Report(Pellomarck::Pointer, 0, kScreenH);
+    ASSERT_TRUE(Compose(&report));
+    ExpectPointerAt(0, kScreenH, Raster::kNoEffect);
+    EXPECT_EQ(CountChangedPixels(), 1); // only the top right pixel lies inside
+}
+
+TEST_F(ComposeFrameTest, FocusFollowsTheReportKind) {
+    struct Case {
+        std::int32_t kind;
+        Point focus;
+    };
+    const Case cases[] = {
+        {Pellomarck::None, {10, 12}},      {Pellomarck::Caret, {kScreenW, kScreenH}},
+        {Pellomarck::FocusWindow, {7, 9}}, {Pellomarck::None, {7, 9}},
+        {Pellomarck::Pointer, {5, 6}},     {17, {5, 6}},
+    };
+    for (const Case& c : cases) {
+        Raster::Fill(screen, kScreenColour);
+        const CursorReport report = Report(c.kind, 5, 6);
+        ASSERT_TRUE(Compose(&report));
+        EXPECT_EQ(state.focusPoint.x, c.focus.x) << "kind " << c.kind;
+        EXPECT_EQ(state.focusPoint.y, c.focus.y) << "kind " << c.kind;
+        EXPECT_EQ(lens.lastX, c.focus.x);
+        EXPECT_EQ(lens.lastY, c.focus.y);
+        // The arrow stays at the last pointer position whatever the kind.
+        ExpectPointerAt(5, 6, Raster::kNoEffect);
+    }
+}
+
+TEST_F(ComposeFrameTest, CaretInsideTheScreenIsNotClamped) {
+    bounds = {0, 0, 640, 480};
+    const CursorReport report = Report(Pellomarck::Caret, 4, 4);
+    ASSERT_TRUE(Compose(&report));
+    EXPECT_EQ(state.focusPoint.x, 300);
+    EXPECT_EQ(state.focusPoint.y, 200);
+    ExpectPointerAt(4, 4, Raster::kNoEffect);
+}
+
+TEST_F(ComposeFrameTest, PointerColoursNeverAccumulate) {
+    const Raster::ColourEffect effects[] = {0xFF000000u, 0xFFFFFFFFu, 0x00FF0000u,
+                                            0x00000000u, 0xFFFFFFFFu, 0xFF000000u};
+    const CursorReport report = Report(Pellomarck::Pointer, 30, 20);
+    for (Raster::ColourEffect effect : effects) {
+        Raster::Fill(screen, kScreenColour);
+        ASSERT_TRUE(Compose(&report, effect));
+        ExpectPointerAt(30, 20, effect);
+    }
+    // The pristine copy is never touched.
+    Raster::PixelBufferPtr pristine = MakePointer();
+    EXPECT_EQ(std::memcmp(state.pointerSource->bits, pristine->bits, pristine->size), 0);
+}
+
+TEST_F(ComposeFrameTest, NoFrameOrNoLensDrawsNothing) {
+    const CursorReport report = Report(Pellomarck::Pointer, 30, 20);
+    EXPECT_FALSE(ComposeFrame(state, bounds, Raster::kInvert, &report, &screen, nullptr));
+    EXPECT_FALSE(ComposeFrame(state, bounds, Raster::kInvert, &report, nullptr, &lens));
+    EXPECT_EQ(lens.calls, 0);
+    EXPECT_EQ(state.focusPoint.x, 10);
+    EXPECT_EQ(state.focusPoint.y, 12);
+    EXPECT_EQ(CountChangedPixels(), 0);
+    // The working image was restored, not recoloured.
+    EXPECT_EQ(
+        std::memcmp(state.pointerImage->bits, state.pointerSource->bits, state.pointerSource->size),
+        0);
+}
+
+TEST_F(ComposeFrameTest, WithoutReportTheLensStillRendersAtTheOldFocus) {
+    ASSERT_TRUE(Compose(nullptr));
+    EXPECT_EQ(lens.calls, 1);
+    EXPECT_EQ(lens.lastX, 10);
+    EXPECT_EQ(lens.lastY, 12);
+    EXPECT_EQ(CountChangedPixels(), 0);
+}
+
+TEST_F(ComposeFrameTest, WithoutPointerImagesTheScreenHasNoPointer) {
+    EXPECT_FALSE(SetPointerImage(state, nullptr, {2, 3}));
+    EXPECT_FALSE(state.pointerImage);
+    EXPECT_FALSE(state.pointerSource);
+    const CursorReport report = Report(Pellomarck::Pointer, 30, 20);
+    ASSERT_TRUE(Compose(&report, Raster::kInvert));
+    EXPECT_EQ(lens.calls, 1);
+    EXPECT_EQ(state.focusPoint.x, 30);
+    EXPECT_EQ(CountChangedPixels(), 0);
+}
+
+TEST_F(ComposeFrameTest, ExtremePositionsDoNotOverflow) {
+    const CursorReport report = Report(Pellomarck::Pointer, INT32_MIN, INT32_MAX);
+    state.hotspot = {5, -5};
+    ASSERT_TRUE(Compose(&report));
+    EXPECT_EQ(state.focusPoint.x, 0);
+    EXPECT_EQ(state.focusPoint.y, kScreenH);
+    EXPECT_EQ(CountChangedPixels(), 0);
+}
+
+} // namespace
+} // namespace Dededid
