@@ -37,7 +37,9 @@ void CoreWnd::Show(int command) {
 }
 
 void CoreWnd::SwitchTo() {
-    SwitchToThisWindow(hwnd, FALSE);
+    if (hwnd) {
+        SwitchToThisWindow(hwnd, FALSE);
+    }
 }
 
 namespace {
@@ -57,6 +59,11 @@ BOOL CALLBACK RepaintChild(HWND child, LPARAM) {
 } // namespace
 
 void CoreWnd::GetSize(int& width, int& height, bool raw) {
+    if (!hwnd) {
+        width = 0;
+        height = 0;
+        return;
+    }
     RECT rect = {};
     GetClientRect(hwnd, &rect);
     if (!raw) {
@@ -67,6 +74,9 @@ void CoreWnd::GetSize(int& width, int& height, bool raw) {
 }
 
 void CoreWnd::SetSize(uint16_t width, uint16_t height, bool raw) {
+    if (!hwnd) {
+        return;
+    }
     if (!raw) {
         RECT rect = {0, 0, width, height};
         AdjustToWindow(hwnd, rect);

@@ -58,7 +58,7 @@ Core::RefPtr<WndClass> WndClass::RegisterGeneric(HINSTANCE module) {
 
     wchar_t name[genericNameLength + 1];
     const auto number = static_cast<unsigned>(reinterpret_cast<uintptr_t>(record) & 0xFFFFFF);
-    _snwprintf(name, genericNameLength, L"Orvex_GenericWndClass_Empty_%08u", number);
+    _snwprintf(name, genericNameLength + 1, L"Orvex_GenericWndClass_Empty_%08u", number);
     name[genericNameLength] = L'\0';
     record->SetName(name);
 
