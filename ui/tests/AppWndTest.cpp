@@ -1,7 +1,9 @@
 // The application-window part on a real main window: closing with and
 // without questions, drive removal, minimum size, command routing, centring.
 #include "WindowTestSupport.h"
+#include "ui/MessageLoop.h"
 #include "ui/SDIAppWnd.h"
+#include "ui/Static.h"
 #include "ui/WndClass.h"
 
 #include <dbt.h>
@@ -326,6 +328,56 @@ TEST_F(AppWndTest, StatusBarIsMadeOnRequestAndReservesItsHeight) {
     ASSERT_TRUE(menu.IsValid());
     EXPECT_FALSE(menu->IsPopup());
     EXPECT_EQ(GetMenu(app.GetHwnd()), menu->GetHandle());
+}
+
+// A label that counts the colour-change notices it receives.
+class ColourProbe : public Orvex::GUI::Control::Static {
+public:
+    int colourChanges = 0;
+    bool OnMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT&) override {
+        if (message == WM_SYSCOLORCHANGE) {
+            ++colourChanges;
+        }
+        return false;
+    }
+};
+
+TEST_F(AppWndTest, SizeColourAndShowMessagesAreHandedOnToTheParts) {
+    RefPtr<Orvex::GUI::Control::StatusBar> bar = app.AcquireStatusBar();
+    ASSERT_TRUE(bar.IsValid());
+    const int16_t specs[] = {50, 0};
+    ASSERT_TRUE(bar->SetParts(specs, 2));
+
+    // WM_SIZE of the main window is posted on to the status bar.
+    SendMessageW(app.GetHwnd(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(300, 100));
+    Orvex::Core::Thread::DrainMessages();
+    EXPECT_EQ(bar->GetPartEdges()[0], 150);
+    EXPECT_EQ(bar->GetPartEdges()[1], 300);
+
+    // A colour change is posted to every child.
+    ColourProbe label;
+    RECT place = {0, 0, 100, 20};
+    ASSERT_TRUE(label.Create(&app, &place, L"probe"));
+    SendMessageW(app.GetHwnd(), WM_SYSCOLORCHANGE, 0, 0);
+    Orvex::Core::Thread::DrainMessages();
+    EXPECT_EQ(label.colourChanges, 1);
+
+    // Showing the window attaches the menu again.
+    auto menu = app.AcquireMenu();
+    SetMenu(app.GetHwnd(), nullptr);
+    ShowWindow(app.GetHwnd(), SW_HIDE);
+    ShowWindow(app.GetHwnd(), SW_SHOW);
+    EXPECT_EQ(GetMenu(app.GetHwnd()), menu->GetHandle());
+
+    // A raw size grows by the room the status bar takes.
+    int reservedWidth = 0;
+    int reservedHeight = 0;
+    app.GetReservedSize(reservedWidth, reservedHeight);
+    app.SetSize(400, 200, true);
+    RECT outer = {};
+    GetWindowRect(app.GetHwnd(), &outer);
+    EXPECT_EQ(outer.right - outer.left, 400);
+    EXPECT_EQ(outer.bottom - outer.top, 200 + reservedHeight);
 }
 
 } // namespace
