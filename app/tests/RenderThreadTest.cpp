@@ -1,0 +1,213 @@
+// The frame path on a real render thread, with the capture, the hook
+// library's poll and the output replaced by a recording double: a known
+// picture goes in, the output receives what the current lens makes of it.
+#include "app/RenderThread.h"
+
+#include "app/LensFactory.h"
+#include "lens/Lens.h"
+#include "raster/PixelBuffer.h"
+
+#include <atomic>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
+#include <windows.h>
+
+namespace Dededid {
+namespace {
+
+constexpr int kWidth = 96;
+constexpr int kHeight = 64;
+
+// A picture with a different value in every pixel.
+void Paint(Raster::PixelBuffer& buffer) {
+    for (int y = 0; y < buffer.height; ++y) {
+        for (int x = 0; x < buffer.width; ++x) {
+            const std::uint32_t value = std::uint32_t(x * 2) | std::uint32_t(y * 3) << 8 |
+                                        std::uint32_t((x + y) & 0xFF) << 16;
+            std::memcpy(buffer.bits + y * buffer.pitch + x * 4, &value, 4);
+        }
+    }
+}
+
+class FramePath : public ::testing::Test, public RenderThreadOwner {
+protected:
+    void SetUp() override {
+        gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        idle = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+        presented = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        pollReleased = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+        ASSERT_TRUE(Raster::Allocate(screen, 32, kWidth, kHeight, true));
+        ASSERT_TRUE(Raster::Allocate(shown, 32, kWidth, kHeight, true));
+        report = Pellomarck::CursorReport{};
+        report.kind = Pellomarck::Pointer;
+        report.pointerX = 40;
+        report.pointerY = 30;
+    }
+    void TearDown() override {
+        thread.Stop();
+        delete lens.exchange(nullptr);
+        Raster::Release(screen);
+        Raster::Release(shown);
+        for (HANDLE h : {gate, idle, presented, pollReleased}) {
+            CloseHandle(h);
+        }
+    }
+
+    void StartFrames(int mode) {
+        Install(mode);
+        ASSERT_TRUE(thread.Start(*this, CREATE_SUSPENDED));
+        thread.SetPriority(THREAD_PRIORITY_LOWEST);
+        thread.Resume();
+    }
+    // The lens switch of the application: close the gate, wait for the
+    // frame in progress, replace the lens, open the gate.
+    void Install(int mode) {
+        ResetEvent(gate);
+        WaitForSingleObject(idle, INFINITE);
+        delete lens.exchange(nullptr);
+        LensPtr next = CreateLens(mode);
+        next->SetSettings(&settings);
+        lens.store(next.release());
+        SetEvent(gate);
+    }
+    // What the lens makes of the picture, worked out here on a copy.
+    std::vector<std::uint8_t> Expected(int mode) {
+        Raster::PixelBuffer copy{};
+        EXPECT_TRUE(Raster::Allocate(copy, 32, kWidth, kHeight, true));
+        Paint(copy);
+        LensPtr reference = CreateLens(mode);
+        reference->SetSettings(&settings);
+        reference->Render(copy, report.pointerX, report.pointerY);
+        std::vector<std::uint8_t> bytes(copy.bits, copy.bits + copy.size);
+        Raster::Release(copy);
+        return bytes;
+    }
+    // Waits for the next presented frame that started after this call.
+    bool NextPresent() {
+        WaitForSingleObject(presented, 0);
+        const int before = presents.load();
+        while (WaitForSingleObject(presented, 2000) == WAIT_OBJECT_0) {
+            if (presents.load() >= before + 2) {
+                return true;
+            }
+        }
+        return false;
+    }
+    std::vector<std::uint8_t> Shown() const {
+        return std::vector<std::uint8_t>(shown.bits, shown.bits + shown.size);
+    }
+
+    // RenderThreadOwner
+    HANDLE FrameGate() const override { return gate; }
+    HANDLE FrameIdle() const override { return idle; }
+    bool HasCursorPoll() const override { return withPoll; }
+    const Pellomarck::CursorReport* PollCursor(DWORD milliseconds) override {
+        ++polls;
+        WaitForSingleObject(pollReleased, INFINITE);
+        Sleep(milliseconds / 10);
+        return &report;
+    }
+    Raster::PixelBuffer* CaptureScreen() override {
+        ++captures;
+        Paint(screen);
+        return &screen;
+    }
+    void UnlockScreen() override { ++unlocks; }
+    void PresentFrame(const Raster::PixelBuffer& frame) override {
+        Raster::Copy(frame, shown);
+        ++presents;
+        SetEvent(presented);
+    }
+    Lens::_Base* CurrentLens() const override {
+        ++lensReads;
+        return lens.load();
+    }
+    const FocusBounds& Bounds() const override { return bounds; }
+    Raster::ColourEffect CursorColour() const override { return Raster::kNoEffect; }
+
+    HANDLE gate = nullptr, idle = nullptr, presented = nullptr, pollReleased = nullptr;
+    bool withPoll = true;
+    Pellomarck::CursorReport report{};
+    Raster::PixelBuffer screen{}, shown{};
+    FocusBounds bounds{0, 0, kWidth, kHeight};
+    Lens::LensSettings settings;
+    std::atomic<Lens::_Base*> lens{nullptr};
+    std::atomic<int> polls{0}, captures{0}, unlocks{0}, presents{0};
+    mutable std::atomic<int> lensReads{0};
+    RenderThread thread;
+};
+
+TEST_F(FramePath, OutputShowsTheLensForModeZoomAndTints) {
+    StartFrames(0);
+    ASSERT_TRUE(NextPresent());
+    EXPECT_EQ(Shown(), Expected(0));
+
+    // Commands write the settings words while frames run.
+    Lens::ZoomIn(settings);
+    Lens::ZoomIn(settings);
+    settings.glassTint = Raster::kInvert;
+    ASSERT_TRUE(NextPresent());
+    EXPECT_EQ(Shown(), Expected(0));
+
+    for (int mode : {1, 3, 5}) {
+        Install(mode);
+        settings.backgroundTint = 0x000000FFu;
+        ASSERT_TRUE(NextPresent()) << mode;
+        EXPECT_EQ(Shown(), Expected(mode)) << mode;
+    }
+    EXPECT_EQ(thread.State().focusPoint.x, 40);
+    EXPECT_EQ(thread.State().focusPoint.y, 30);
+}
+
+TEST_F(FramePath, ClosedGateStopsFramesAndStillLetsTheThreadEnd) {
+    StartFrames(0);
+    ASSERT_TRUE(NextPresent());
+    ResetEvent(gate);
+    WaitForSingleObject(idle, INFINITE);
+    const int captured = captures.load();
+    EXPECT_EQ(WaitForSingleObject(presented, 300), DWORD(WAIT_TIMEOUT));
+    // At most the frame that had passed the gate already takes a capture.
+    EXPECT_LE(captures.load(), captured + 1);
+    thread.Stop(); // must not hang at the closed gate
+    EXPECT_EQ(thread.GetThreadHandle(), nullptr);
+    EXPECT_EQ(captures.load(), unlocks.load());
+}
+
+TEST_F(FramePath, FrameThatPassedTheGateBeforeASwitchLeavesTheLensAlone) {
+    StartFrames(0);
+    ASSERT_TRUE(NextPresent());
+    // Hold the next frame inside its poll, close the gate as a switch does.
+    ResetEvent(pollReleased);
+    const int polled = polls.load();
+    while (polls.load() == polled) {
+        Sleep(1);
+    }
+    ResetEvent(gate);
+    ASSERT_EQ(WaitForSingleObject(idle, 0), WAIT_OBJECT_0); // the switch would go ahead
+    const int reads = lensReads.load();
+    const int shownCount = presents.load();
+    const int unlocked = unlocks.load();
+    SetEvent(pollReleased);
+    while (unlocks.load() == unlocked) {
+        Sleep(1);
+    }
+    WaitForSingleObject(idle, INFINITE);
+    EXPECT_EQ(lensReads.load(), reads);
+    EXPECT_EQ(presents.load(), shownCount);
+    EXPECT_EQ(captures.load(), unlocks.load());
+}
+
+TEST_F(FramePath, FramesRunWithoutTheHookLibrary) {
+    withPoll = false;
+    StartFrames(0);
+    ASSERT_TRUE(NextPresent());
+    EXPECT_EQ(polls.load(), 0);
+    // Without reports the focus point stays where the pointer was at start.
+    POINT pointer{};
+    GetCursorPos(&pointer);
+    EXPECT_EQ(thread.State().focusPoint.x, pointer.x);
+}
+
+} // namespace
+} // namespace Dededid
