@@ -41,7 +41,9 @@ struct Row {
     ReservedKeyFlags after;
 };
 
-void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class StateTable : public testing::TestWithParam<Row> {};
 

@@ -1,0 +1,315 @@
+// The hook procedures run on a private hook state with made-up events, so the
+// reserved key (which the test desktop cannot type) and a busy lock can be
+// shown.
+
+#include "hooklib/HookCore.h"
+
+#include "hooklib/tests/HookTestSupport.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace Pellomarck;
+using HookTest::PumpUntilTrue;
+using HookTest::RecordingWindow;
+
+// Holds a mutex on a thread of its own for the life of the object.
+class LockHolder {
+public:
+    explicit LockHolder(HANDLE mutex)
+        : taken(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          release(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        holder = std::thread([this, mutex] {
+            WaitForSingleObject(mutex, INFINITE);
+            SetEvent(taken);
+            WaitForSingleObject(release, INFINITE);
+            ReleaseMutex(mutex);
+        });
+        WaitForSingleObject(taken, INFINITE);
+    }
+    ~LockHolder() {
+        SetEvent(release);
+        holder.join();
+        CloseHandle(taken);
+        CloseHandle(release);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+private:
+    HANDLE taken;
+    HANDLE release;
+    std::thread holder;
+};
+
+bool IsSignalled(HANDLE event) {
+    return WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+}
+
+class PrivateHookState : public testing::Test {
+protected:
+    void SetUp() override {
+        shared.reservedKey = kReservedKey;
+        shared.targetWindow = target.Handle();
+        shared.refreshMessage = RegisterWindowMessageW(L"Glimra_HookCoreTest_Message");
+        shared.refreshEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        shared.interlock = CreateMutexW(nullptr, FALSE, nullptr);
+        ASSERT_NE(target.Handle(), nullptr);
+        ASSERT_NE(shared.refreshEvent, nullptr);
+        ASSERT_NE(shared.interlock, nullptr);
+    }
+    void TearDown() override {
+        CloseHandle(shared.refreshEvent);
+        CloseHandle(shared.interlock);
+    }
+
+    LRESULT Key(UINT message, DWORD key, DWORD flags = 0, int code = HC_ACTION) {
+        KBDLLHOOKSTRUCT event{key, key == kReservedKey ? 0x29u : 0x1Eu, flags, 0, 0};
+        return KeyboardEvent(context, code, message, reinterpret_cast<LPARAM>(&event));
+    }
+    LRESULT Mouse(UINT message) {
+        MSLLHOOKSTRUCT event{};
+        return MouseEvent(context, HC_ACTION, message, reinterpret_cast<LPARAM>(&event));
+    }
+    // The commands the target has been sent.
+    std::vector<WPARAM> Commands() const {
+        std::vector<WPARAM> codes;
+        for (const HookTest::ReceivedMessage& message : target.messages) {
+            if (message.message == shared.refreshMessage) {
+                EXPECT_EQ(message.lParam, 0);
+                codes.push_back(message.wParam);
+            }
+        }
+        return codes;
+    }
+
+    RecordingWindow target;
+    SharedHookState shared{};
+    CursorReport tracking{};
+    CursorReport published{};
+    HookContext context{&shared, &tracking, &published};
+};
+
+TEST_F(PrivateHookState, EveryShortcutSendsItsCodeAndItsKeysAreSwallowed) {
+    const std::pair<DWORD, WPARAM> table[] = {
+        {VK_DOWN, Down}, {VK_UP, Up},        {VK_LEFT, Left},     {VK_RIGHT, Right},
+        {VK_BACK, Back}, {VK_PRIOR, PageUp}, {VK_NEXT, PageDown}, {VK_SPACE, Space},
+    };
+    for (const auto& [key, code] : table) {
+        target.messages.clear();
+        EXPECT_EQ(Key(WM_KEYDOWN, kReservedKey), 1);
+        EXPECT_EQ(Key(WM_KEYDOWN, key, LLKHF_EXTENDED), 1);
+        EXPECT_EQ(Key(WM_KEYUP, key, LLKHF_EXTENDED), 1);
+        EXPECT_EQ(Key(WM_KEYUP, kReservedKey), 0); // the real key-up is passed on
+        EXPECT_EQ(Commands(), std::vector<WPARAM>{code}) << "key 0x" << std::hex << key;
+    }
+    EXPECT_EQ(shared.keys.reservedHeld, 0);
+}
+
+TEST_F(PrivateHookState, HeldReservedKeySwallowsOtherKeysAndSystemKeys) {
+    EXPECT_EQ(Key(WM_KEYDOWN, kReservedKey), 1);
+    EXPECT_EQ(Key(WM_SYSKEYDOWN, VK_MENU), 1);
+    EXPECT_EQ(Key(WM_SYSKEYUP, VK_MENU), 1);
+    EXPECT_EQ(Key(WM_KEYDOWN, 'A'), 1);
+    EXPECT_EQ(Key(WM_KEYUP, 'A'), 1);
+    EXPECT_EQ(Key(WM_KEYDOWN, kReservedKey, LLKHF_INJECTED), 1);
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(shared.keys.reservedHeld, 1);
+    EXPECT_EQ(shared.keys.reservedUsed, 0);
+}
+
+TEST_F(PrivateHookState, NothingIsHeldOrSentWhileTheTargetIsNoWindow) {
+    shared.targetWindow = reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x7FF0));
+    ASSERT_FALSE(IsWindow(shared.targetWindow));
+    EXPECT_EQ(Key(WM_KEYDOWN, kReservedKey), 0);
+    EXPECT_EQ(Key(WM_KEYDOWN, VK_RIGHT), 0);
+    EXPECT_EQ(shared.keys.reservedHeld, 0);
+    shared.keys.reservedHeld = 1;
+    EXPECT_EQ(Key(WM_KEYDOWN, 'A'), 0); // frozen: held, yet passed on
+    EXPECT_EQ(Key(WM_KEYUP, kReservedKey), 0);
+    EXPECT_EQ(shared.keys.reservedHeld, 1);
+    EXPECT_EQ(Mouse(WM_MOUSEMOVE), 0);
+    WindowEvent(context, EVENT_SYSTEM_FOREGROUND, target.Handle());
+    EXPECT_EQ(tracking.kind, None);
+    EXPECT_FALSE(IsSignalled(shared.refreshEvent));
+    shared.targetWindow = target.Handle();
+    EXPECT_EQ(Key(WM_KEYDOWN, 'A', 0, -1), 0); // a negative hook code is passed on too
+    EXPECT_EQ(shared.keys.reservedHeld, 1);
+}
+
+// The hooks only try the lock: with it held elsewhere every one of them
+// returns at once and records nothing (a wait would hang this test).
+TEST_F(PrivateHookState, HooksDropTheirObservationWhileTheLockIsHeld) {
+    tracking.pointerX = -5;
+    {
+        const LockHolder held(shared.interlock);
+        EXPECT_EQ(Mouse(WM_MOUSEMOVE), 0);
+        EXPECT_EQ(Key(WM_KEYUP, 'A'), 0);
+        WindowEvent(context, EVENT_SYSTEM_FOREGROUND, target.Handle());
+        EXPECT_EQ(tracking.kind, None);
+        EXPECT_EQ(tracking.pointerX, -5);
+        EXPECT_EQ(tracking.focusWindow, nullptr);
+        EXPECT_FALSE(IsSignalled(shared.refreshEvent));
+        // The poll, too, gives the previous copy back without waiting.
+        published.kind = Caret;
+        published.caretX = 77;
+        const CursorReport before = published;
+        EXPECT_EQ(Poll(context, 0), &published);
+        EXPECT_EQ(std::memcmp(&published, &before, sizeof(before)), 0);
+    }
+    EXPECT_EQ(Mouse(WM_MOUSEMOVE), 0);
+    EXPECT_EQ(tracking.kind, Pointer);
+    POINT pointer;
+    GetCursorPos(&pointer);
+    EXPECT_EQ(tracking.pointerX, pointer.x);
+    EXPECT_EQ(tracking.pointerY, pointer.y);
+    EXPECT_TRUE(IsSignalled(shared.refreshEvent));
+    const CursorReport* report = Poll(context, 0);
+    EXPECT_EQ(report->kind, Pointer);
+    EXPECT_EQ(tracking.kind, None);
+    EXPECT_FALSE(IsSignalled(shared.refreshEvent));
+}
+
+TEST_F(PrivateHookState, ClicksAndWheelTurnsRecordNothing) {
+    for (const UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_MOUSEWHEEL}) {
+        EXPECT_EQ(Mouse(message), 0);
+    }
+    EXPECT_EQ(tracking.kind, None);
+    EXPECT_FALSE(IsSignalled(shared.refreshEvent));
+}
+
+TEST_F(PrivateHookState, WindowProcedureReturnsRefreshOnlyThePointerFields) {
+    const std::pair<UINT, bool> table[] = {
+        {WM_SETCURSOR, true}, {WM_MOUSEMOVE, true},    {WM_MOUSEHOVER, true},
+        {WM_PAINT, false},    {WM_LBUTTONDOWN, false}, {WM_NCMOUSEMOVE, false},
+    };
+    POINT pointer;
+    GetCursorPos(&pointer);
+    for (const auto& [message, refreshes] : table) {
+        tracking = CursorReport{};
+        tracking.pointerX = -1;
+        CWPRETSTRUCT record{0, 0, 0, message, target.Handle()};
+        EXPECT_EQ(CallWndProcRetEvent(context, HC_ACTION, 0, reinterpret_cast<LPARAM>(&record)), 0);
+        EXPECT_EQ(tracking.pointerX, refreshes ? pointer.x : -1)
+            << "message 0x" << std::hex << message;
+        EXPECT_EQ(tracking.kind, None);
+    }
+    EXPECT_FALSE(IsSignalled(shared.refreshEvent));
+}
+
+TEST_F(PrivateHookState, WindowEventsOtherThanForegroundChangesAreIgnored) {
+    WindowEvent(context, EVENT_OBJECT_CREATE, target.Handle());
+    WindowEvent(context, EVENT_SYSTEM_FOREGROUND, nullptr);
+    EXPECT_EQ(tracking.kind, None);
+    EXPECT_FALSE(IsSignalled(shared.refreshEvent));
+}
+
+// A low-level keyboard hook of the test's own: it records the reserved key's
+// events that reach the system and keeps them from the desktop.
+std::vector<KBDLLHOOKSTRUCT> gSeenKeys;
+std::vector<WPARAM> gSeenMessages;
+
+LRESULT CALLBACK WatchReservedKey(int code, WPARAM message, LPARAM event) {
+    const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(event);
+    if (code == HC_ACTION && key->vkCode == kReservedKey) {
+        gSeenKeys.push_back(*key);
+        gSeenMessages.push_back(message);
+        return 1;
+    }
+    return CallNextHookEx(nullptr, code, message, event);
+}
+
+class ReplayWatch {
+public:
+    ReplayWatch()
+        : hook(SetWindowsHookExW(WH_KEYBOARD_LL, WatchReservedKey, GetModuleHandleW(nullptr), 0)) {
+        gSeenKeys.clear();
+        gSeenMessages.clear();
+    }
+    ~ReplayWatch() { UnhookWindowsHookEx(hook); }
+    ReplayWatch(const ReplayWatch&) = delete;
+    ReplayWatch& operator=(const ReplayWatch&) = delete;
+    bool Installed() const { return hook != nullptr; }
+
+private:
+    HHOOK hook;
+};
+
+TEST_F(PrivateHookState, LoneReservedKeyIsReplayedToTheSystem) {
+    const ReplayWatch watch;
+    ASSERT_TRUE(watch.Installed());
+    EXPECT_EQ(Key(WM_KEYDOWN, kReservedKey), 1);
+    EXPECT_EQ(Key(WM_KEYUP, kReservedKey), 0);
+    PumpUntilTrue([] { return gSeenKeys.size() >= 2; }, 5000);
+    ASSERT_EQ(gSeenKeys.size(), 2u);
+    EXPECT_EQ(gSeenMessages[0], static_cast<WPARAM>(WM_KEYDOWN));
+    EXPECT_EQ(gSeenMessages[1], static_cast<WPARAM>(WM_KEYUP));
+    for (const KBDLLHOOKSTRUCT& key : gSeenKeys) {
+        EXPECT_EQ(key.scanCode, 0x29u);
+        EXPECT_NE(key.flags & LLKHF_INJECTED, 0u);
+    }
+    EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(PrivateHookState, ReservedKeyUsedForACommandIsNotReplayed) {
+    const ReplayWatch watch;
+    ASSERT_TRUE(watch.Installed());
+    Key(WM_KEYDOWN, kReservedKey);
+    Key(WM_KEYDOWN, VK_SPACE);
+    Key(WM_KEYUP, VK_SPACE);
+    Key(WM_KEYUP, kReservedKey);
+    // A marker injected after: once it has come through, a replay would have.
+    keybd_event(static_cast<BYTE>(kReservedKey), 0x55, KEYEVENTF_KEYUP, 0);
+    PumpUntilTrue([] { return !gSeenKeys.empty(); }, 5000);
+    ASSERT_EQ(gSeenKeys.size(), 1u);
+    EXPECT_EQ(gSeenKeys[0].scanCode, 0x55u);
+    EXPECT_EQ(Commands(), std::vector<WPARAM>{Space});
+}
+
+LRESULT CALLBACK PassOn(int code, WPARAM wParam, LPARAM lParam) {
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+void CALLBACK IgnoreEvent(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {}
+
+TEST_F(PrivateHookState, InstallClearsTheKeyFlagsAndKeepsHooksAlreadyInstalled) {
+    const HookProcedures procedures{PassOn, PassOn, PassOn, IgnoreEvent};
+    shared.module = GetModuleHandleW(nullptr);
+    shared.keys = ReservedKeyFlags{1, 1};
+    RecordingWindow other;
+    InstallHooks(context, target.Handle(), procedures);
+    EXPECT_EQ(shared.keys.reservedHeld, 0);
+    EXPECT_EQ(shared.keys.reservedUsed, 0);
+    EXPECT_NE(shared.mouseHook, nullptr);
+    EXPECT_NE(shared.keyboardHook, nullptr);
+    EXPECT_NE(shared.winEventHook, nullptr);
+    EXPECT_NE(shared.refreshEvent, nullptr);
+    EXPECT_NE(shared.interlock, nullptr);
+    const SharedHookState first = shared;
+    // The named event is created signalled; a second install finds it as it is.
+    ResetEvent(shared.refreshEvent);
+    InstallHooks(context, other.Handle(), procedures);
+    EXPECT_EQ(shared.targetWindow, other.Handle());
+    EXPECT_EQ(shared.mouseHook, first.mouseHook);
+    EXPECT_EQ(shared.keyboardHook, first.keyboardHook);
+    EXPECT_EQ(shared.callWndProcRetHook, first.callWndProcRetHook);
+    EXPECT_EQ(shared.winEventHook, first.winEventHook);
+    EXPECT_FALSE(IsSignalled(shared.refreshEvent)); // the same object, opened anew
+    EXPECT_TRUE(UninstallHooks(context));
+    EXPECT_FALSE(UninstallHooks(context));
+    EXPECT_EQ(shared.mouseHook, nullptr);
+    EXPECT_EQ(shared.keyboardHook, nullptr);
+    EXPECT_EQ(shared.callWndProcRetHook, nullptr);
+    EXPECT_EQ(shared.winEventHook, nullptr);
+    EXPECT_EQ(shared.refreshEvent, nullptr);
+    EXPECT_EQ(shared.interlock, nullptr);
+    EXPECT_EQ(shared.targetWindow, other.Handle());
+    // The fixture's own handles were replaced and closed by the first install.
+    shared.refreshEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    shared.interlock = CreateMutexW(nullptr, FALSE, nullptr);
+}
+
+} // namespace
