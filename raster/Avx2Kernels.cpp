@@ -1,7 +1,7 @@
 // Built with AVX2 enabled; called only when the processor has it.
 
+#include "raster/RowKernels.h"
 #include "raster/Simd.h"
-#include "raster/TintKernel.h"
 
 #include <immintrin.h>
 
@@ -22,6 +22,7 @@ struct Avx2 {
     static Vector Set16(std::uint16_t v) { return _mm256_set1_epi16(static_cast<short>(v)); }
     static Vector And(Vector a, Vector b) { return _mm256_and_si256(a, b); }
     static Vector Or(Vector a, Vector b) { return _mm256_or_si256(a, b); }
+    static Vector Xor(Vector a, Vector b) { return _mm256_xor_si256(a, b); }
     static Vector Add32(Vector a, Vector b) { return _mm256_add_epi32(a, b); }
     static Vector ShiftRight16(Vector a, int n) { return _mm256_srli_epi16(a, n); }
     static Vector ShiftLeft16(Vector a, int n) { return _mm256_slli_epi16(a, n); }
@@ -38,6 +39,10 @@ struct Avx2 {
 
 std::size_t TintRowAvx2(std::uint8_t* row, std::size_t pixels, std::uint32_t colour) {
     return TintRowKernel<Avx2>(row, pixels, colour);
+}
+
+std::size_t InvertRowAvx2(std::uint8_t* row, std::size_t pixels) {
+    return InvertRowKernel<Avx2>(row, pixels);
 }
 
 } // namespace Raster::Detail

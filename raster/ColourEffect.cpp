@@ -87,8 +87,15 @@ void Invert(PixelBuffer& buffer) {
         return;
     }
     if (buffer.bytesPerPixel == 4) {
-        ForEachRow(buffer, [](std::uint8_t* row, std::size_t pixels) {
-            for (std::size_t x = 0; x < pixels; ++x) {
+        const Detail::SimdLevel level = Detail::ActiveSimd();
+        ForEachRow(buffer, [level](std::uint8_t* row, std::size_t pixels) {
+            std::size_t x = 0;
+            if (level == Detail::SimdLevel::Avx2) {
+                x = Detail::InvertRowAvx2(row, pixels);
+            } else if (level == Detail::SimdLevel::Sse2) {
+                x = Detail::InvertRowSse2(row, pixels);
+            }
+            for (; x < pixels; ++x) {
                 std::uint32_t pixel;
                 std::memcpy(&pixel, row + 4 * x, 4);
                 pixel ^= 0x00FFFFFFu;

@@ -23,6 +23,9 @@ SimdLevel ActiveSimd();
 // c0, c1, c2 as in the effect word.
 std::size_t TintRowSse2(std::uint8_t* row, std::size_t pixels, std::uint32_t colour);
 std::size_t TintRowAvx2(std::uint8_t* row, std::size_t pixels, std::uint32_t colour);
+// Invert: 32-bit pixels in place, the fourth byte kept.
+std::size_t InvertRowSse2(std::uint8_t* row, std::size_t pixels);
+std::size_t InvertRowAvx2(std::uint8_t* row, std::size_t pixels);
 // 32-bit destination column j takes source column j / 2.
 std::size_t DoubleRowSse2(const std::uint8_t* in, std::uint8_t* out, std::size_t width);
 // 32-bit source column r fills destination columns runStart[r] ... runStart[r + 1] - 1,

@@ -1,7 +1,7 @@
 // Built with SSE2 enabled; called only when the processor has it.
 
+#include "raster/RowKernels.h"
 #include "raster/Simd.h"
-#include "raster/TintKernel.h"
 
 #include <emmintrin.h>
 
@@ -22,6 +22,7 @@ struct Sse2 {
     static Vector Set16(std::uint16_t v) { return _mm_set1_epi16(static_cast<short>(v)); }
     static Vector And(Vector a, Vector b) { return _mm_and_si128(a, b); }
     static Vector Or(Vector a, Vector b) { return _mm_or_si128(a, b); }
+    static Vector Xor(Vector a, Vector b) { return _mm_xor_si128(a, b); }
     static Vector Add32(Vector a, Vector b) { return _mm_add_epi32(a, b); }
     static Vector ShiftRight16(Vector a, int n) { return _mm_srli_epi16(a, n); }
     static Vector ShiftLeft16(Vector a, int n) { return _mm_slli_epi16(a, n); }
@@ -38,6 +39,10 @@ struct Sse2 {
 
 std::size_t TintRowSse2(std::uint8_t* row, std::size_t pixels, std::uint32_t colour) {
     return TintRowKernel<Sse2>(row, pixels, colour);
+}
+
+std::size_t InvertRowSse2(std::uint8_t* row, std::size_t pixels) {
+    return InvertRowKernel<Sse2>(row, pixels);
 }
 
 std::size_t DoubleRowSse2(const std::uint8_t* in, std::uint8_t* out, std::size_t width) {

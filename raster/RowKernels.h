@@ -1,5 +1,5 @@
 #pragma once
-// The tint of 32-bit pixels written once for every vector width. V supplies
+// The tint and the inversion of 32-bit pixels written once for every vector width. V supplies
 // the vector type and its operations; each instruction set's file instantiates
 // it with its own V (in an unnamed namespace, so nothing is shared between
 // files built with different instruction sets). All work stays inside 32-bit
@@ -49,6 +49,16 @@ std::size_t TintRowKernel(std::uint8_t* row, std::size_t pixels, std::uint32_t c
         const auto red = WashChannel<V>(levels, c2);
         V::Store(first, V::Or(V::UnpackLow16(blueGreen, red), V::And(a, fourthBytes)));
         V::Store(second, V::Or(V::UnpackHigh16(blueGreen, red), V::And(b, fourthBytes)));
+    }
+    return x;
+}
+
+template <class V> std::size_t InvertRowKernel(std::uint8_t* row, std::size_t pixels) {
+    const auto colourBytes = V::Set32(0x00FFFFFFu);
+    std::size_t x = 0;
+    for (; x + V::kPixels <= pixels; x += V::kPixels) {
+        std::uint8_t* at = row + 4 * x;
+        V::Store(at, V::Xor(V::Load(at), colourBytes));
     }
     return x;
 }
