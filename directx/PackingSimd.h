@@ -1,52 +1,25 @@
 #pragma once
-// SSE2 helpers shared by the packers. x86 only; on 32-bit x86 SSE2 is chosen
-// at run time and the functions realign the stack, which Windows keeps only
-// 4-byte aligned there. Portable code: no Windows header.
+// The vector paths of the packers for 32-bit frames on x86, one per
+// instruction set; PackYuv and PackRgb16 pick the best the processor has.
+// Internal to the packing library (and its tests). Portable code.
 
-#if defined(__x86_64__) || defined(__i386__)
-#define GLIMRA_PACKING_SSE2 1
+#include "raster/PixelBuffer.h"
 
 #include <cstdint>
-#include <emmintrin.h>
-
-#if defined(__x86_64__)
-#define GLIMRA_SSE2_FUNCTION
-#else
-#define GLIMRA_SSE2_FUNCTION __attribute__((target("sse2"), force_align_arg_pointer))
-#endif
 
 namespace Orvex::DirectX::Simd {
 
-inline bool HasSse2() {
-#if defined(__x86_64__)
-    return true;
-#else
-    static const bool present = __builtin_cpu_supports("sse2");
-    return present;
-#endif
-}
+enum class Level { None, Sse2, Avx2 };
 
-// The first three bytes of eight 32-bit pixels, one 16-bit lane per pixel, in
-// pixel order.
-struct Channels {
-    __m128i first;  // byte 0 (blue)
-    __m128i second; // byte 1 (green)
-    __m128i third;  // byte 2 (red)
-};
+// The widest vector path this processor runs (None where the build has none).
+Level BestLevel();
 
-GLIMRA_SSE2_FUNCTION inline Channels LoadEightPixels(const std::uint8_t* pixels) {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 16));
-    const __m128i byteMask = _mm_set1_epi32(0xFF);
-    Channels channels;
-    channels.first = _mm_packs_epi32(_mm_and_si128(low, byteMask), _mm_and_si128(high, byteMask));
-    channels.second = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, 8), byteMask),
-                                      _mm_and_si128(_mm_srli_epi32(high, 8), byteMask));
-    channels.third = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, 16), byteMask),
-                                     _mm_and_si128(_mm_srli_epi32(high, 16), byteMask));
-    return channels;
-}
+// The same conversions as PackYuv and PackRgb16 for a 32-bit source, on the
+// given path (which the processor must support; None is the plain-C++ row
+// code).
+void PackYuv32(Level level, const Raster::PixelBuffer& source, std::uint8_t* destination,
+               std::uint32_t destinationPitch, bool uyvy);
+void PackRgb16From32(Level level, const Raster::PixelBuffer& source, std::uint8_t* destination,
+                     std::uint32_t destinationPitch, bool sixBitGreen);
 
 } // namespace Orvex::DirectX::Simd
-
-#endif

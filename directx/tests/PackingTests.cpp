@@ -1,5 +1,6 @@
 // YUV and 16-bit RGB packing: fixed pixel values, layout rules, and the fast
 // implementations against the plain ones on random frames.
+#include "directx/PackingSimd.h"
 #include "directx/Rgb16Packing.h"
 #include "directx/YuvPacking.h"
 
@@ -179,14 +180,24 @@ TEST_P(Packing, Rgb16WhiteFillsTheFormatAndPaddingStaysUntouched) {
 }
 
 // The fast implementations against the plain ones, byte for byte, on random
-// frames, sizes and pitches; destinations start from different sentinels so an
+// frames, sizes and pitches: the public functions (which pick the widest path
+// the processor has, and take 24-bit frames) and each vector path the
+// processor runs. Destinations start from two different sentinels so an
 // unwritten byte shows. The fourth byte of 32-bit pixels is random too, so
 // reading it would change the output of one but not of the other.
 TEST(PackingRandom, FastEqualsReference) {
+    using Orvex::DirectX::Simd::Level;
+    std::vector<Level> levels{Level::None};
+    if (Orvex::DirectX::Simd::BestLevel() >= Level::Sse2) {
+        levels.push_back(Level::Sse2);
+    }
+    if (Orvex::DirectX::Simd::BestLevel() >= Level::Avx2) {
+        levels.push_back(Level::Avx2);
+    }
     std::mt19937 random(20261222);
     for (int round = 0; round < 400; ++round) {
         const int bytesPerPixel = round % 2 ? 4 : 3;
-        const int width = 1 + static_cast<int>(random() % 67);
+        const int width = 1 + static_cast<int>(random() % 83);
         const int height = 1 + static_cast<int>(random() % 9);
         const int pitch = width * bytesPerPixel + static_cast<int>(random() % 9);
         Image image(width, height, bytesPerPixel, pitch);
@@ -198,18 +209,36 @@ TEST(PackingRandom, FastEqualsReference) {
                                        : (random() % 2 ? GreenMask565 : GreenMask555);
         const std::uint32_t outPitch = 2 * width + static_cast<std::uint32_t>(random() % 7);
         std::vector<std::uint8_t> expected(outPitch * height, 0x11);
-        std::vector<std::uint8_t> actual(outPitch * height, 0x11);
-        std::vector<std::uint8_t> otherSentinel(outPitch * height, 0xEE);
         (yuv ? PackYuvReference : PackRgb16Reference)(image.buffer, expected.data(), outPitch,
                                                       code);
-        (yuv ? PackYuv : PackRgb16)(image.buffer, actual.data(), outPitch, code);
-        (yuv ? PackYuv : PackRgb16)(image.buffer, otherSentinel.data(), outPitch, code);
-        ASSERT_EQ(actual, expected) << "round " << round << " width " << width;
-        for (std::size_t i = 0; i < actual.size(); ++i) {
-            // A byte that differs between the two sentinels was never written;
-            // it must be one the reference leaves unwritten as well.
-            if (actual[i] != otherSentinel[i]) {
-                ASSERT_EQ(expected[i], 0x11) << "round " << round << " byte " << i;
+
+        auto check = [&](const char* path, auto pack) {
+            for (std::uint8_t fill : {0x11, 0xEE}) {
+                std::vector<std::uint8_t> actual(outPitch * height, fill);
+                pack(actual.data());
+                for (std::size_t i = 0; i < actual.size(); ++i) {
+                    // Unwritten bytes keep the sentinel, as the reference leaves them.
+                    const std::uint8_t want =
+                        expected[i] == 0x11 && actual[i] == fill ? fill : expected[i];
+                    ASSERT_EQ(actual[i], want)
+                        << path << ", round " << round << ", width " << width << ", byte " << i;
+                }
+            }
+        };
+        check("public", [&](std::uint8_t* out) {
+            (yuv ? PackYuv : PackRgb16)(image.buffer, out, outPitch, code);
+        });
+        if (bytesPerPixel == 4) {
+            for (Level level : levels) {
+                check(level == Level::None   ? "scalar"
+                      : level == Level::Sse2 ? "SSE2"
+                                             : "AVX2",
+                      [&](std::uint8_t* out) {
+                          yuv ? Orvex::DirectX::Simd::PackYuv32(level, image.buffer, out, outPitch,
+                                                                code == FourCcUyvy)
+                              : Orvex::DirectX::Simd::PackRgb16From32(
+                                    level, image.buffer, out, outPitch, code == GreenMask565);
+                      });
             }
         }
     }

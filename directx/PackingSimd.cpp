@@ -1,0 +1,64 @@
+#include "directx/PackingSimd.h"
+
+#include "directx/PackingKernels.h"
+#include "directx/PackingRows.h"
+
+namespace Orvex::DirectX::Simd {
+
+Level BestLevel() {
+#if GLIMRA_PACKING_X86
+    // The processor's features, including the system's saving of the wide
+    // registers, read once.
+    static const Level best = __builtin_cpu_supports("avx2")   ? Level::Avx2
+                              : __builtin_cpu_supports("sse2") ? Level::Sse2
+                                                               : Level::None;
+    return best;
+#else
+    return Level::None;
+#endif
+}
+
+void PackYuv32(Level level, const Raster::PixelBuffer& source, std::uint8_t* destination,
+               std::uint32_t destinationPitch, bool uyvy) {
+#if GLIMRA_PACKING_X86
+    if (level == Level::Avx2) {
+        Kernels::PackYuvAvx2(source, destination, destinationPitch, uyvy);
+        return;
+    }
+    if (level == Level::Sse2) {
+        Kernels::PackYuvSse2(source, destination, destinationPitch, uyvy);
+        return;
+    }
+#endif
+    const std::uint8_t* row = source.bits;
+    for (int r = 0; r < source.height; ++r) {
+        uyvy ? PackingRows::PackYuvRow<4, true>(row, destination, source.width / 2)
+             : PackingRows::PackYuvRow<4, false>(row, destination, source.width / 2);
+        row += source.pitch;
+        destination += destinationPitch;
+    }
+}
+
+void PackRgb16From32(Level level, const Raster::PixelBuffer& source, std::uint8_t* destination,
+                     std::uint32_t destinationPitch, bool sixBitGreen) {
+#if GLIMRA_PACKING_X86
+    if (level == Level::Avx2) {
+        Kernels::PackRgb16Avx2(source, destination, destinationPitch, sixBitGreen);
+        return;
+    }
+    if (level == Level::Sse2) {
+        Kernels::PackRgb16Sse2(source, destination, destinationPitch, sixBitGreen);
+        return;
+    }
+#endif
+    const PackingRows::ChannelTables& tables =
+        sixBitGreen ? PackingRows::tables565 : PackingRows::tables555;
+    const std::uint8_t* row = source.bits;
+    for (int r = 0; r < source.height; ++r) {
+        PackingRows::PackRgb16Row<4>(row, destination, source.width, tables);
+        row += source.pitch;
+        destination += destinationPitch;
+    }
+}
+
+} // namespace Orvex::DirectX::Simd
