@@ -104,6 +104,11 @@ TEST(PixelBufferAllocate, NeverFreesBorrowedBits) {
     ASSERT_TRUE(Wrap(buffer, 4, 4, memory.data(), 0));
     Release(buffer);
     ExpectEmpty(buffer);
+    // A heap record over borrowed bits: destroying it frees the record only.
+    PixelBufferPtr record = CreateBuffer();
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(Wrap(*record, 4, 4, memory.data(), 0));
+    record.reset();
     EXPECT_EQ(memory[63], 0x5A);
 }
 
