@@ -12,7 +12,11 @@ BaseThread::~BaseThread() {
             DiscardUnstartedThread();
         } else if (IsBusy()) {
             SetEvent(stopEvent.Get());
-            TerminateThread(thread.Get(), 0);
+            // Termination completes asynchronously: wait for it, so that the
+            // thread runs no more code on this object once it is freed.
+            if (TerminateThread(thread.Get(), 0)) {
+                WaitForSingleObject(thread.Get(), INFINITE);
+            }
             BaseThread::OnTerminated();
             SetEvent(idleEvent.Get());
         }
@@ -83,8 +87,9 @@ void BaseThread::Resume() {
 }
 
 void BaseThread::DiscardUnstartedThread() {
-    TerminateThread(thread.Get(), 0);
-    WaitForSingleObject(thread.Get(), INFINITE);
+    if (TerminateThread(thread.Get(), 0)) {
+        WaitForSingleObject(thread.Get(), INFINITE);
+    }
     awaitingResume = false;
 }
 

@@ -4,7 +4,7 @@
 // Subclasses say what the thread does by overriding OnStart, Turn, OnStop
 // (and, rarely, RunLoop). A subclass's destructor should Stop the thread
 // before its own members go; the base destructor terminates a thread that is
-// still running only as a last resort.
+// still running only as a last resort, and waits until it is gone.
 #pragma once
 
 #include "ui/UniqueHandle.h"

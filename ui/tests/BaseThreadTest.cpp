@@ -256,7 +256,8 @@ TEST_F(BaseThreadTest, DestroyingRunningThreadTerminatesItWithoutSubclassCode) {
         oldIdle = worker.GetIdleEvent();
         oldStop = worker.GetStopEvent();
     }
-    EXPECT_EQ(WaitForSingleObject(thread.Get(), 5000), WAIT_OBJECT_0);
+    // Gone by the time the destructor returns: it runs nothing on freed memory.
+    EXPECT_EQ(WaitForSingleObject(thread.Get(), 0), WAIT_OBJECT_0);
     EXPECT_EQ(stops, 0);
     DWORD flags = 0;
     EXPECT_FALSE(GetHandleInformation(oldIdle, &flags));
