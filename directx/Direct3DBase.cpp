@@ -1,11 +1,12 @@
 #include "directx/Direct3DBase.h"
 
+#include "directx/SharedInterface.h"
+
 namespace Orvex::DirectX::Direct3D {
 
 namespace {
 
-IDirect3D9* sharedInterface = nullptr;
-volatile LONG instanceCount = 0;
+SharedInterface<IDirect3D9> shared;
 Direct3DCreateFunction createInterface = &Direct3DCreate9;
 
 constexpr UINT sdkVersion = 32;
@@ -13,21 +14,17 @@ constexpr UINT sdkVersion = 32;
 } // namespace
 
 Direct3DBase::Direct3DBase() {
-    if (InterlockedIncrement(&instanceCount) == 1) {
-        sharedInterface = createInterface(sdkVersion);
+    if (shared.Join()) {
+        shared.Set(createInterface(sdkVersion));
     }
 }
 
 Direct3DBase::~Direct3DBase() {
-    if (InterlockedDecrement(&instanceCount) == 0 && sharedInterface != nullptr) {
-        IDirect3D9* last = sharedInterface;
-        sharedInterface = nullptr;
-        last->Release();
-    }
+    shared.Leave();
 }
 
 IDirect3D9* Direct3DBase::Interface() {
-    return sharedInterface;
+    return shared.Get();
 }
 
 Direct3DCreateFunction Direct3DBase::SetCreateFunction(Direct3DCreateFunction create) {

@@ -1,36 +1,30 @@
 #include "directx/DirectDrawBase.h"
 
+#include "directx/SharedInterface.h"
+
 namespace Orvex::DirectX::DirectDraw {
 
 namespace {
 
-IDirectDraw7* sharedInterface = nullptr;
-volatile LONG instanceCount = 0;
+SharedInterface<IDirectDraw7> shared;
 DirectDrawCreateFunction createInterface = &DirectDrawCreateEx;
 
 } // namespace
 
 DirectDrawBase::DirectDrawBase() {
-    if (InterlockedIncrement(&instanceCount) == 1) {
+    if (shared.Join()) {
         void* created = nullptr;
-        if (SUCCEEDED(createInterface(nullptr, &created, IID_IDirectDraw7, nullptr))) {
-            sharedInterface = static_cast<IDirectDraw7*>(created);
-        } else {
-            sharedInterface = nullptr;
-        }
+        const bool made = SUCCEEDED(createInterface(nullptr, &created, IID_IDirectDraw7, nullptr));
+        shared.Set(made ? static_cast<IDirectDraw7*>(created) : nullptr);
     }
 }
 
 DirectDrawBase::~DirectDrawBase() {
-    if (InterlockedDecrement(&instanceCount) == 0 && sharedInterface != nullptr) {
-        IDirectDraw7* last = sharedInterface;
-        sharedInterface = nullptr;
-        last->Release();
-    }
+    shared.Leave();
 }
 
 IDirectDraw7* DirectDrawBase::Interface() {
-    return sharedInterface;
+    return shared.Get();
 }
 
 DirectDrawCreateFunction DirectDrawBase::SetCreateFunction(DirectDrawCreateFunction create) {

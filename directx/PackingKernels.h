@@ -28,50 +28,46 @@ void PackYuvRows(const Raster::PixelBuffer& source, std::uint8_t* destination,
     // ((a + b) >> 1) + 128, and each field ends in 0 ... 255, so adding the
     // signed fields and the offsets gives exactly the bytes.
     const R offsets = Ops::Set32(uyvy ? 0x10801080 : static_cast<int>(0x80108010u));
-    const std::uint8_t* row = source.bits;
-    for (int r = 0; r < source.height; ++r) {
-        const std::uint8_t* in = row;
-        std::uint8_t* out = destination;
-        for (int block = 0; block < blocks; ++block) {
-            R first, second, third;
-            Ops::Load(in, first, second, third);
-            R y =
-                Ops::Add16(Ops::Mul16(first, Ops::Set16(66)), Ops::Mul16(second, Ops::Set16(129)));
-            y = Ops::Add16(y, Ops::Mul16(third, Ops::Set16(25)));
-            // Luma already in its place: the high byte of each 16-bit lane for
-            // "UYVY", the low byte for "YUY2".
-            y = Ops::Add16(y, rounding);
-            y = uyvy ? Ops::And(y, highByte) : Ops::ShiftRight16(y, 8);
+    PackingRows::ForEachRow(
+        source, destination, destinationPitch, [&](const std::uint8_t* in, std::uint8_t* out) {
+            for (int block = 0; block < blocks; ++block) {
+                R first, second, third;
+                Ops::Load(in, first, second, third);
+                R y = Ops::Add16(Ops::Mul16(first, Ops::Set16(66)),
+                                 Ops::Mul16(second, Ops::Set16(129)));
+                y = Ops::Add16(y, Ops::Mul16(third, Ops::Set16(25)));
+                // Luma already in its place: the high byte of each 16-bit lane for
+                // "UYVY", the low byte for "YUY2".
+                y = Ops::Add16(y, rounding);
+                y = uyvy ? Ops::And(y, highByte) : Ops::ShiftRight16(y, 8);
 
-            R c1 =
-                Ops::Sub16(Ops::Mul16(first, Ops::Set16(112)), Ops::Mul16(second, Ops::Set16(94)));
-            c1 = Ops::Sub16(c1, Ops::Mul16(third, Ops::Set16(18)));
-            c1 = Ops::ShiftRightSigned16(Ops::Add16(c1, rounding), 8);
+                R c1 = Ops::Sub16(Ops::Mul16(first, Ops::Set16(112)),
+                                  Ops::Mul16(second, Ops::Set16(94)));
+                c1 = Ops::Sub16(c1, Ops::Mul16(third, Ops::Set16(18)));
+                c1 = Ops::ShiftRightSigned16(Ops::Add16(c1, rounding), 8);
 
-            R c2 =
-                Ops::Sub16(Ops::Mul16(third, Ops::Set16(112)), Ops::Mul16(first, Ops::Set16(38)));
-            c2 = Ops::Sub16(c2, Ops::Mul16(second, Ops::Set16(74)));
-            c2 = Ops::ShiftRightSigned16(Ops::Add16(c2, rounding), 8);
+                R c2 = Ops::Sub16(Ops::Mul16(third, Ops::Set16(112)),
+                                  Ops::Mul16(first, Ops::Set16(38)));
+                c2 = Ops::Sub16(c2, Ops::Mul16(second, Ops::Set16(74)));
+                c2 = Ops::ShiftRightSigned16(Ops::Add16(c2, rounding), 8);
 
-            // Each 32-bit lane holds a pair (left in the low word): sum, halve.
-            const R c1Pair = Ops::ShiftRightSigned32(Ops::MultiplyAddPairs16(c1, ones), 1);
-            const R c2Pair = Ops::ShiftRightSigned32(Ops::MultiplyAddPairs16(c2, ones), 1);
-            R packed;
-            if constexpr (uyvy) {
-                packed = Ops::Add32(Ops::Add32(c1Pair, Ops::ShiftLeft32(c2Pair, 16)),
-                                    Ops::Add32(y, offsets));
-            } else {
-                packed = Ops::Add32(Ops::Add32(y, Ops::ShiftLeft32(c2Pair, 8)),
-                                    Ops::Add32(Ops::ShiftLeft32(c1Pair, 24), offsets));
+                // Each 32-bit lane holds a pair (left in the low word): sum, halve.
+                const R c1Pair = Ops::ShiftRightSigned32(Ops::MultiplyAddPairs16(c1, ones), 1);
+                const R c2Pair = Ops::ShiftRightSigned32(Ops::MultiplyAddPairs16(c2, ones), 1);
+                R packed;
+                if constexpr (uyvy) {
+                    packed = Ops::Add32(Ops::Add32(c1Pair, Ops::ShiftLeft32(c2Pair, 16)),
+                                        Ops::Add32(y, offsets));
+                } else {
+                    packed = Ops::Add32(Ops::Add32(y, Ops::ShiftLeft32(c2Pair, 8)),
+                                        Ops::Add32(Ops::ShiftLeft32(c1Pair, 24), offsets));
+                }
+                Ops::Store(out, packed);
+                in += 4 * Ops::pixels;
+                out += 2 * Ops::pixels;
             }
-            Ops::Store(out, packed);
-            in += 4 * Ops::pixels;
-            out += 2 * Ops::pixels;
-        }
-        PackingRows::PackYuvRow<4, uyvy>(in, out, pairs - blocks * (Ops::pixels / 2));
-        row += source.pitch;
-        destination += destinationPitch;
-    }
+            PackingRows::PackYuvRow<4, uyvy>(in, out, pairs - blocks * (Ops::pixels / 2));
+        });
 }
 
 // (v * levels + 127) / 255 for every byte v, exactly: (t + (t >> 8)) >> 8
@@ -89,24 +85,20 @@ void PackRgb16Rows(const Raster::PixelBuffer& source, std::uint8_t* destination,
     const int blocks = source.width / Ops::pixels;
     const PackingRows::ChannelTables& tables =
         sixBitGreen ? PackingRows::tables565 : PackingRows::tables555;
-    const std::uint8_t* row = source.bits;
-    for (int r = 0; r < source.height; ++r) {
-        const std::uint8_t* in = row;
-        std::uint8_t* out = destination;
-        for (int block = 0; block < blocks; ++block) {
-            R first, second, third;
-            Ops::Load(in, first, second, third);
-            const R blue = Reduce<Ops>(first, 31);
-            const R green = Ops::ShiftLeft16(Reduce<Ops>(second, sixBitGreen ? 63 : 31), 5);
-            const R red = Ops::ShiftLeft16(Reduce<Ops>(third, 31), sixBitGreen ? 11 : 10);
-            Ops::Store(out, Ops::Or(Ops::Or(blue, green), red));
-            in += 4 * Ops::pixels;
-            out += 2 * Ops::pixels;
-        }
-        PackingRows::PackRgb16Row<4>(in, out, source.width - blocks * Ops::pixels, tables);
-        row += source.pitch;
-        destination += destinationPitch;
-    }
+    PackingRows::ForEachRow(
+        source, destination, destinationPitch, [&](const std::uint8_t* in, std::uint8_t* out) {
+            for (int block = 0; block < blocks; ++block) {
+                R first, second, third;
+                Ops::Load(in, first, second, third);
+                const R blue = Reduce<Ops>(first, 31);
+                const R green = Ops::ShiftLeft16(Reduce<Ops>(second, sixBitGreen ? 63 : 31), 5);
+                const R red = Ops::ShiftLeft16(Reduce<Ops>(third, 31), sixBitGreen ? 11 : 10);
+                Ops::Store(out, Ops::Or(Ops::Or(blue, green), red));
+                in += 4 * Ops::pixels;
+                out += 2 * Ops::pixels;
+            }
+            PackingRows::PackRgb16Row<4>(in, out, source.width - blocks * Ops::pixels, tables);
+        });
 }
 
 } // namespace Orvex::DirectX::Kernels

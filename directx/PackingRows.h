@@ -2,6 +2,8 @@
 // Scalar row packers shared by the plain-C++ paths and the tails of the
 // vector paths. Internal to the packing library. Portable code.
 
+#include "raster/PixelBuffer.h"
+
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -13,6 +15,18 @@ namespace Orvex::DirectX::PackingRows {
 namespace {
 
 static_assert(std::endian::native == std::endian::little);
+
+// Calls packRow(source row, destination row) for every row, each at its pitch.
+template <class RowFunction>
+inline void ForEachRow(const Raster::PixelBuffer& source, std::uint8_t* destination,
+                       std::uint32_t destinationPitch, RowFunction packRow) {
+    const std::uint8_t* row = source.bits;
+    for (int r = 0; r < source.height; ++r) {
+        packRow(row, destination);
+        row += source.pitch;
+        destination += destinationPitch;
+    }
+}
 
 // One row of pairs; the step (3 or 4 bytes per pixel) and the order fixed per call.
 template <int step, bool uyvy>

@@ -30,13 +30,11 @@ void PackYuv32(Level level, const Raster::PixelBuffer& source, std::uint8_t* des
         return;
     }
 #endif
-    const std::uint8_t* row = source.bits;
-    for (int r = 0; r < source.height; ++r) {
-        uyvy ? PackingRows::PackYuvRow<4, true>(row, destination, source.width / 2)
-             : PackingRows::PackYuvRow<4, false>(row, destination, source.width / 2);
-        row += source.pitch;
-        destination += destinationPitch;
-    }
+    PackingRows::ForEachRow(source, destination, destinationPitch,
+                            [&](const std::uint8_t* in, std::uint8_t* out) {
+                                uyvy ? PackingRows::PackYuvRow<4, true>(in, out, source.width / 2)
+                                     : PackingRows::PackYuvRow<4, false>(in, out, source.width / 2);
+                            });
 }
 
 void PackRgb16From32(Level level, const Raster::PixelBuffer& source, std::uint8_t* destination,
@@ -53,12 +51,10 @@ void PackRgb16From32(Level level, const Raster::PixelBuffer& source, std::uint8_
 #endif
     const PackingRows::ChannelTables& tables =
         sixBitGreen ? PackingRows::tables565 : PackingRows::tables555;
-    const std::uint8_t* row = source.bits;
-    for (int r = 0; r < source.height; ++r) {
-        PackingRows::PackRgb16Row<4>(row, destination, source.width, tables);
-        row += source.pitch;
-        destination += destinationPitch;
-    }
+    PackingRows::ForEachRow(source, destination, destinationPitch,
+                            [&](const std::uint8_t* in, std::uint8_t* out) {
+                                PackingRows::PackRgb16Row<4>(in, out, source.width, tables);
+                            });
 }
 
 } // namespace Orvex::DirectX::Simd

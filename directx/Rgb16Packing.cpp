@@ -38,12 +38,10 @@ void PackRgb16(const Raster::PixelBuffer& source, std::uint8_t* destination,
     } else if (source.bytesPerPixel == 3) {
         const PackingRows::ChannelTables& tables =
             sixBitGreen ? PackingRows::tables565 : PackingRows::tables555;
-        const std::uint8_t* row = source.bits;
-        for (int r = 0; r < source.height; ++r) {
-            PackingRows::PackRgb16Row<3>(row, destination, source.width, tables);
-            row += source.pitch;
-            destination += destinationPitch;
-        }
+        PackingRows::ForEachRow(source, destination, destinationPitch,
+                                [&](const std::uint8_t* in, std::uint8_t* out) {
+                                    PackingRows::PackRgb16Row<3>(in, out, source.width, tables);
+                                });
     } else {
         PackRgb16Reference(source, destination, destinationPitch, greenMask);
     }

@@ -59,13 +59,11 @@ void PackYuv(const Raster::PixelBuffer& source, std::uint8_t* destination,
         Simd::PackYuv32(Simd::BestLevel(), source, destination, destinationPitch, uyvy);
     } else if (source.bytesPerPixel == 3) {
         // The overlay's fallback frame, once.
-        const std::uint8_t* row = source.bits;
-        for (int r = 0; r < source.height; ++r) {
-            uyvy ? PackingRows::PackYuvRow<3, true>(row, destination, source.width / 2)
-                 : PackingRows::PackYuvRow<3, false>(row, destination, source.width / 2);
-            row += source.pitch;
-            destination += destinationPitch;
-        }
+        PackingRows::ForEachRow(
+            source, destination, destinationPitch, [&](const std::uint8_t* in, std::uint8_t* out) {
+                uyvy ? PackingRows::PackYuvRow<3, true>(in, out, source.width / 2)
+                     : PackingRows::PackYuvRow<3, false>(in, out, source.width / 2);
+            });
     } else {
         PackYuvReference(source, destination, destinationPitch, fourCc);
     }
