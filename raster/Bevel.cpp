@@ -1,6 +1,10 @@
 #include "raster/PixelLayout.h"
 #include "raster/Stretch.h"
 
+#if defined(_WIN32)
+#include "raster/SystemBevelColours.h"
+#endif
+
 #include <atomic>
 #include <cstring>
 
@@ -8,8 +12,14 @@ namespace Raster {
 
 namespace {
 
+#if defined(_WIN32)
+constexpr BevelColourSource kStartSource = &SystemButtonColours;
+#else
+constexpr BevelColourSource kStartSource = nullptr;
+#endif
+
 // Written by whoever sets the colours, read by the thread that draws.
-std::atomic<BevelColourSource> installedSource{nullptr};
+std::atomic<BevelColourSource> installedSource{kStartSource};
 std::atomic<std::uint32_t> storedHighlight{0x00FFFFFFu};
 std::atomic<std::uint32_t> storedShadow{0x00A0A0A0u};
 
@@ -29,6 +39,7 @@ void SetBevelColourSource(BevelColourSource source) {
 void SetBevelColours(BevelColourValues colours) {
     storedHighlight.store(colours.highlight);
     storedShadow.store(colours.shadow);
+    installedSource.store(nullptr);
 }
 
 BevelColourValues BevelColours() {

@@ -14,8 +14,9 @@ bool Composite(PixelBuffer& destination, const PixelBuffer& source, std::int32_t
 bool DrawBevel(PixelBuffer& buffer);
 
 // Button colours as system colour values (red in the lowest byte). The Windows
-// build installs a source that asks GetSysColor on every call; elsewhere the
-// colours are whatever SetBevelColours last set (default white and 0xA0A0A0).
+// build starts with a source that asks GetSysColor on every call; elsewhere the
+// colours start as white and 0xA0A0A0. SetBevelColours replaces any source by
+// fixed colours; SetBevelColourSource(nullptr) goes back to the last of those.
 struct BevelColourValues {
     std::uint32_t highlight;
     std::uint32_t shadow;

@@ -334,8 +334,12 @@ TEST_F(Bevel, AsksTheSourceOnEveryCall) {
     EXPECT_EQ(buffer.Pixel(0, 0), 0x00020000u);
     EXPECT_EQ(buffer.Pixel(3, 3), 0x00030201u);
     EXPECT_EQ(calls, 2);
-    SetBevelColourSource(nullptr);
+    // Fixed colours replace the source; no source means the last fixed colours.
     SetBevelColours({0x00ABCDEF, 0});
+    ASSERT_TRUE(DrawBevel(*buffer));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(buffer.Pixel(0, 0), 0x00EFCDABu);
+    SetBevelColourSource(nullptr);
     EXPECT_EQ(BevelColours().highlight, 0x00ABCDEFu);
 }
 

@@ -9,8 +9,7 @@
 namespace Raster {
 namespace {
 
-TEST(SystemBevelColours, DrawsTheButtonColoursOfTheColourScheme) {
-    InstallSystemBevelColours();
+void ExpectSystemColours() {
     const DWORD highlight = GetSysColor(COLOR_BTNHIGHLIGHT);
     const DWORD shadow = GetSysColor(COLOR_BTNSHADOW);
     EXPECT_EQ(BevelColours().highlight, highlight);
@@ -22,7 +21,18 @@ TEST(SystemBevelColours, DrawsTheButtonColoursOfTheColourScheme) {
                                       GetGValue(highlight) << 8 | GetBValue(highlight));
     EXPECT_EQ(buffer.Pixel(2, 1),
               std::uint32_t(GetRValue(shadow)) << 16 | GetGValue(shadow) << 8 | GetBValue(shadow));
-    SetBevelColourSource(nullptr);
+}
+
+TEST(SystemBevelColours, TheBevelStartsWithTheButtonColoursOfTheColourScheme) {
+    ExpectSystemColours();
+}
+
+TEST(SystemBevelColours, FixedColoursReplaceThemUntilReinstalled) {
+    SetBevelColours({0x00123456, 0x00654321});
+    EXPECT_EQ(BevelColours().highlight, 0x00123456u);
+    EXPECT_EQ(BevelColours().shadow, 0x00654321u);
+    InstallSystemBevelColours();
+    ExpectSystemColours();
 }
 
 } // namespace
