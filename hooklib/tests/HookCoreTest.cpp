@@ -270,6 +270,52 @@ TEST_F(PrivateHookState, ReservedKeyUsedForACommandIsNotReplayed) {
     EXPECT_EQ(Commands(), std::vector<WPARAM>{Space});
 }
 
+// The keyboard procedure installed as a real low-level hook over the
+// fixture's private state, fed with input sent to the desktop.
+HookContext* gInstalledContext = nullptr;
+
+LRESULT CALLBACK PrivateKeyboardProc(int code, WPARAM message, LPARAM event) {
+    return KeyboardEvent(*gInstalledContext, code, message, event);
+}
+
+void TypeKey(WORD key, DWORD flags = 0) {
+    INPUT inputs[2]{};
+    inputs[0].type = INPUT_KEYBOARD;
+    inputs[0].ki.wVk = key;
+    inputs[0].ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+    inputs[0].ki.dwFlags = flags;
+    inputs[1] = inputs[0];
+    inputs[1].ki.dwFlags = flags | KEYEVENTF_KEYUP;
+    SendInput(2, inputs, sizeof(INPUT));
+}
+
+TEST_F(PrivateHookState, SwallowedKeysNeverReachTheFocusedWindow) {
+    RecordingWindow focused(L"Focused", WS_POPUP | WS_VISIBLE, RECT{60, 60, 260, 260});
+    SetForegroundWindow(focused.Handle());
+    SetFocus(focused.Handle());
+    gInstalledContext = &context;
+    const HHOOK hook =
+        SetWindowsHookExW(WH_KEYBOARD_LL, PrivateKeyboardProc, GetModuleHandleW(nullptr), 0);
+    ASSERT_NE(hook, nullptr);
+    // The desktop cannot type the reserved key: its key-down comes made up.
+    EXPECT_EQ(Key(WM_KEYDOWN, kReservedKey), 1);
+    TypeKey('A');
+    TypeKey(VK_RIGHT, KEYEVENTF_EXTENDEDKEY);
+    PumpUntilTrue([&] { return !Commands().empty(); }, 5000);
+    HookTest::PumpUntil(nullptr, 50);
+    EXPECT_EQ(Commands(), std::vector<WPARAM>{Right});
+    EXPECT_EQ(focused.keyDowns, 0);
+    EXPECT_EQ(focused.typed, L"");
+    // Released: keys reach the window again.
+    EXPECT_EQ(Key(WM_KEYUP, kReservedKey), 0);
+    TypeKey('B');
+    PumpUntilTrue([&] { return !focused.typed.empty(); }, 5000);
+    UnhookWindowsHookEx(hook);
+    gInstalledContext = nullptr;
+    EXPECT_EQ(focused.typed, L"b");
+    EXPECT_EQ(Commands(), std::vector<WPARAM>{Right});
+}
+
 LRESULT CALLBACK PassOn(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }

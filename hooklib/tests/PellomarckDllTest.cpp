@@ -272,6 +272,17 @@ TEST_F(HookedLibrary, KeyUpInAWindowWithACaretRecordsTheCaret) {
     EXPECT_EQ(report.caretY, 80 + 9);
     HookTest::PumpUntilTrue([&] { return !window.typed.empty(); }, 2000);
     EXPECT_EQ(window.typed, L"a");
+    // A caret reading, then a pointer move before the poll: the poll says
+    // Pointer and still holds the caret.
+    SetCaretPos(11, 13);
+    PressKey('B');
+    HookTest::PumpUntilTrue([&] { return window.typed.size() == 2; }, 2000);
+    MovePointerTo(150, 160);
+    const CursorReport both = PollFor(Pellomarck::Pointer);
+    EXPECT_EQ(both.kind, Pellomarck::Pointer);
+    EXPECT_EQ(both.pointerX, 150);
+    EXPECT_EQ(both.caretX, 120 + 11);
+    EXPECT_EQ(both.caretY, 80 + 13);
     DestroyCaret();
 }
 
