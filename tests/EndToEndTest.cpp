@@ -1,0 +1,333 @@
+// Glimra.exe with Pellomarck.dll, started in the test session's Wine virtual
+// desktop, driven and observed from this process as a user's tools would:
+// its windows, its controls and their messages, its message boxes and its
+// exit code.
+#include "tests/GlimraDriver.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include <windows.h>
+
+namespace {
+
+using namespace GlimraDriver;
+
+const wchar_t* const kHelp[4] = {
+    L"Keyboard Shortcuts",
+    L"Glimra Key=` (Below the ESC key)",
+    L"Glimra + Backspace : Quit | Glimra + LeftArrow and RightArrow : Switch Mode | "
+    L"Glimra+PgUp : Invert Colours | Glimra+PgDown : Fade Background",
+    L"Glimra+Up : Zoom In | Glimra+Down : Zoom Out",
+};
+
+const std::vector<std::wstring> kModes = {L"Fullscreen", L"Window",     L"Strip",
+                                          L"Vertical",   L"Horizontal", L"None"};
+const std::vector<std::wstring> kColours = {L"Normal", L"Inverted", L"Blue",  L"Yellow",
+                                            L"Green",  L"Red",      L"Black", L"White"};
+const std::vector<std::wstring> kTints = {L"Normal", L"Inverted", L"Blue", L"Yellow",
+                                          L"Green",  L"Red",      L"White"};
+
+enum Column { LensMode, CursorColour, BackgroundTint, GlassTint };
+
+// The control window as the user sees it: labels and lists left to right,
+// and the help text below.
+struct Panel {
+    std::vector<Control> labels;
+    std::vector<Control> lists;
+    std::vector<Control> help;
+};
+
+Panel ReadPanel(HWND mainWindow) {
+    Panel panel;
+    for (const Control& control : ReadControls(mainWindow)) {
+        if (_wcsicmp(control.className.c_str(), L"ComboBox") == 0) {
+            panel.lists.push_back(control);
+        } else if (control.rect.top == 0) {
+            panel.labels.push_back(control);
+        } else {
+            panel.help.push_back(control);
+        }
+    }
+    auto byX = [](const Control& a, const Control& b) { return a.rect.left < b.rect.left; };
+    std::sort(panel.labels.begin(), panel.labels.end(), byX);
+    std::sort(panel.lists.begin(), panel.lists.end(), byX);
+    return panel;
+}
+
+class Glimra : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // The program's crash test must end without a crash dialog.
+        SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    }
+    void SetUp() override {
+        if (std::getenv("GLIMRA_EXPECT_NO_DIRECT3D") != nullptr) {
+            GTEST_SKIP() << "this session has no Direct3D";
+        }
+    }
+    void StartGlimra(const std::wstring& directory = ProgramDirectory()) {
+        ASSERT_TRUE(glimra.Start(directory + L"Glimra.exe"));
+        window = glimra.WaitForMainWindow();
+        ASSERT_NE(window, nullptr) << "no main window";
+    }
+    Panel Read() { return ReadPanel(window); }
+    int Selection(Column column) { return Read().lists.at(column).selection; }
+    void Quit() {
+        SendShortcut(window, 5);
+        EXPECT_EQ(glimra.WaitForExit(), 0u);
+    }
+
+    Process glimra;
+    HWND window = nullptr;
+};
+
+TEST_F(Glimra, StartsWithItsControlWindow) {
+    StartGlimra();
+    EXPECT_EQ(Text(window), L"Glimra");
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    EXPECT_EQ(outer.right - outer.left, 500);
+    EXPECT_EQ(outer.bottom - outer.top, 150);
+    EXPECT_EQ(outer.left, (GetSystemMetrics(SM_CXFULLSCREEN) - 500) / 2);
+    EXPECT_EQ(outer.top, (GetSystemMetrics(SM_CYFULLSCREEN) - 150) / 2);
+    const LONG style = GetWindowLongW(window, GWL_STYLE);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+
+    const Panel panel = Read();
+    ASSERT_EQ(panel.labels.size(), 4u);
+    ASSERT_EQ(panel.lists.size(), 4u);
+    ASSERT_EQ(panel.help.size(), 1u);
+    const wchar_t* labels[4] = {L"Lens Mode", L"Cursor Colour", L"Background Tint", L"Glass Tint"};
+    RECT client{};
+    GetClientRect(window, &client);
+    const int column = client.right / 4;
+    const int listHeight = panel.labels[0].rect.bottom;
+    EXPECT_GT(listHeight, 0);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(panel.labels[i].text, labels[i]);
+        EXPECT_EQ(panel.labels[i].rect.left, i * column);
+        EXPECT_EQ(panel.labels[i].rect.right, (i + 1) * column);
+        EXPECT_EQ(panel.lists[i].rect.left, i * column);
+        EXPECT_EQ(panel.lists[i].rect.top, listHeight + 2);
+        EXPECT_EQ(panel.lists[i].selection, 0) << labels[i];
+        EXPECT_EQ(panel.lists[i].enabled, i != BackgroundTint) << labels[i];
+        EXPECT_EQ(GetWindowLongW(panel.labels[i].window, GWL_STYLE) & SS_TYPEMASK, SS_CENTER);
+    }
+    EXPECT_EQ(panel.lists[LensMode].items, kModes);
+    EXPECT_EQ(panel.lists[CursorColour].items, kColours);
+    EXPECT_EQ(panel.lists[BackgroundTint].items, kTints);
+    EXPECT_EQ(panel.lists[GlassTint].items, kTints);
+    const std::vector<LRESULT> colourValues = {
+        LRESULT(0xFF000000u), LRESULT(0xFFFFFFFFu), 0x000000FF, 0x00FFFF00,
+        0x0000FF00,           0x00FF0000,           0x00000000, 0x00FFFFFF};
+    EXPECT_EQ(panel.lists[CursorColour].itemData, colourValues);
+
+    const Control& help = panel.help[0];
+    EXPECT_EQ(help.text,
+              std::wstring(kHelp[0]) + L"\n" + kHelp[1] + L"\n" + kHelp[2] + L"\n" + kHelp[3]);
+    EXPECT_EQ(help.rect.top, 2 * listHeight + 2);
+    EXPECT_EQ(help.rect.right, client.right);
+    EXPECT_EQ(help.rect.bottom, client.bottom);
+    Quit();
+}
+
+TEST_F(Glimra, ShortcutsStepTheLists) {
+    StartGlimra();
+    // Right six times: every mode, back to "Fullscreen"; the list follows.
+    for (int step = 1; step <= 6; ++step) {
+        SendShortcut(window, 4);
+        const Panel panel = Read();
+        EXPECT_EQ(panel.lists[LensMode].selection, step % 6);
+        EXPECT_EQ(panel.lists[BackgroundTint].enabled, step % 6 != 0) << step;
+    }
+    SendShortcut(window, 3); // Left from "Fullscreen"
+    EXPECT_EQ(Selection(LensMode), 5);
+    EXPECT_TRUE(Read().lists[BackgroundTint].enabled);
+
+    // PageUp steps "Glass Tint", PageDown "Background Tint"; both wrap.
+    for (int step = 1; step <= 7; ++step) {
+        SendShortcut(window, 6);
+        EXPECT_EQ(Selection(GlassTint), step % 7);
+        EXPECT_EQ(Selection(BackgroundTint), 0);
+    }
+    SendShortcut(window, 7);
+    SendShortcut(window, 7);
+    EXPECT_EQ(Selection(BackgroundTint), 2);
+    EXPECT_EQ(Selection(GlassTint), 0);
+
+    // Zoom and pointer commands change no list; codes outside 1 … 8 nothing.
+    for (WPARAM code : {WPARAM(1), WPARAM(2), WPARAM(8), WPARAM(0), WPARAM(9), WPARAM(1000)}) {
+        SendShortcut(window, code);
+    }
+    const Panel panel = Read();
+    EXPECT_EQ(panel.lists[LensMode].selection, 5);
+    EXPECT_EQ(panel.lists[BackgroundTint].selection, 2);
+    EXPECT_EQ(panel.lists[GlassTint].selection, 0);
+    EXPECT_EQ(panel.lists[CursorColour].selection, 0);
+    EXPECT_TRUE(glimra.Running());
+
+    SendShortcut(window, 5); // Back
+    EXPECT_EQ(glimra.WaitForExit(), 0u);
+}
+
+TEST_F(Glimra, ChoosingInTheListsSwitchesModes) {
+    StartGlimra();
+    Panel panel = Read();
+    ChooseItem(window, panel.lists[LensMode].window, 2); // "Strip"
+    EXPECT_TRUE(Read().lists[BackgroundTint].enabled);
+    ChooseItem(window, panel.lists[BackgroundTint].window, 3);
+    ChooseItem(window, panel.lists[LensMode].window, 0); // "Fullscreen"
+    panel = Read();
+    EXPECT_FALSE(panel.lists[BackgroundTint].enabled);
+    EXPECT_EQ(panel.lists[BackgroundTint].selection, 3);     // the tint is kept
+    ChooseItem(window, panel.lists[CursorColour].window, 6); // "Black"
+    ChooseItem(window, panel.lists[GlassTint].window, 1);
+    // The next partial lens: the list is enabled again, still on its item.
+    SendShortcut(window, 4);
+    panel = Read();
+    EXPECT_TRUE(panel.lists[BackgroundTint].enabled);
+    EXPECT_EQ(panel.lists[BackgroundTint].selection, 3);
+    EXPECT_EQ(panel.lists[CursorColour].selection, 6);
+    EXPECT_EQ(panel.lists[GlassTint].selection, 1);
+    // PageDown continues from the item chosen by hand.
+    SendShortcut(window, 7);
+    EXPECT_EQ(Selection(BackgroundTint), 4);
+    Quit();
+}
+
+TEST_F(Glimra, CloseAsksFirst) {
+    StartGlimra();
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    HWND box = glimra.WaitForMessageBox(L"Really close this application?");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Text(box), L"Glimra");
+    Process::Answer(box, IDNO);
+    ASSERT_TRUE(Sync(window));
+    EXPECT_TRUE(glimra.Running());
+    EXPECT_TRUE(IsWindowVisible(window));
+
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    box = glimra.WaitForMessageBox(L"Really close this application?");
+    ASSERT_NE(box, nullptr);
+    Process::Answer(box, IDYES);
+    EXPECT_EQ(glimra.WaitForExit(), 0u);
+}
+
+TEST_F(Glimra, MinimiseHidesAndTheTrayIconBringsItBack) {
+    StartGlimra();
+    SendMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(Sync(window));
+    EXPECT_FALSE(IsWindowVisible(window));
+    // What the notification area sends for a double click on the icon.
+    const UINT trayMessage = RegisterWindowMessageW(L"TrayIcon");
+    SendMessageW(window, trayMessage, 0, WM_LBUTTONDOWN);
+    EXPECT_FALSE(IsWindowVisible(window));
+    SendMessageW(window, trayMessage, 0, WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(IsWindowVisible(window));
+    Quit();
+}
+
+TEST_F(Glimra, RunsWithoutTheHookLibrary) {
+    // The program alone in a directory of its own.
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring directory = std::wstring(temp) + L"glimra-without-hooks\\";
+    CreateDirectoryW(directory.c_str(), nullptr);
+    DeleteFileW((directory + L"Pellomarck.dll").c_str());
+    ASSERT_TRUE(CopyFileW((ProgramDirectory() + L"Glimra.exe").c_str(),
+                          (directory + L"Glimra.exe").c_str(), FALSE));
+    StartGlimra(directory);
+    HWND box = glimra.WaitForMessageBox(L"Unable to install hook!");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Text(box), L"Glimra");
+    Process::Answer(box, IDOK);
+    // No shortcut reaches it: the message id is unknown.
+    SendShortcut(window, 4);
+    EXPECT_EQ(Selection(LensMode), 0);
+    ChooseItem(window, Read().lists[LensMode].window, 1);
+    EXPECT_TRUE(Read().lists[BackgroundTint].enabled);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    box = glimra.WaitForMessageBox(L"Really close this application?");
+    ASSERT_NE(box, nullptr);
+    Process::Answer(box, IDYES);
+    EXPECT_EQ(glimra.WaitForExit(), 0u);
+}
+
+TEST_F(Glimra, CrashEndsTheProcessWithoutWaitingForADebugger) {
+    StartGlimra();
+    // A thread that starts at an address with nothing behind it.
+    HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, glimra.Id());
+    ASSERT_NE(process, nullptr);
+    HANDLE thread = CreateRemoteThread(process, nullptr, 0,
+                                       reinterpret_cast<LPTHREAD_START_ROUTINE>(std::uintptr_t(16)),
+                                       nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    CloseHandle(thread);
+    CloseHandle(process);
+    EXPECT_EQ(glimra.WaitForExit(), DWORD(EXCEPTION_ACCESS_VIOLATION));
+}
+
+// The resources built into the program: icon group 101 with its 13 images
+// and the manifest.
+TEST(GlimraResources, IconGroupAndManifest) {
+    HMODULE program = LoadLibraryExW((ProgramDirectory() + L"Glimra.exe").c_str(), nullptr,
+                                     LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(program, nullptr);
+    HRSRC group = FindResourceW(program, MAKEINTRESOURCEW(101), MAKEINTRESOURCEW(14));
+    ASSERT_NE(group, nullptr);
+    const auto* directory = static_cast<const BYTE*>(LockResource(LoadResource(program, group)));
+    ASSERT_NE(directory, nullptr);
+    ASSERT_EQ(SizeofResource(program, group), 6u + 13 * 14);
+    ASSERT_EQ(directory[4], 13);
+    const int sizes[13] = {48, 32, 24, 16, 48, 32, 24, 16, 128, 48, 32, 24, 16};
+    const int depths[13] = {4, 4, 4, 4, 8, 8, 8, 8, 32, 32, 32, 32, 32};
+    for (int i = 0; i < 13; ++i) {
+        const BYTE* entry = directory + 6 + i * 14;
+        EXPECT_EQ(entry[0], sizes[i]) << i;
+        EXPECT_EQ(entry[6] | entry[7] << 8, depths[i]) << i;
+    }
+    EXPECT_NE(LoadImageW(program, MAKEINTRESOURCEW(101), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE),
+              nullptr);
+
+    HRSRC manifestResource = FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(manifestResource, nullptr);
+    const auto* bytes =
+        static_cast<const char*>(LockResource(LoadResource(program, manifestResource)));
+    const std::string manifest(bytes, SizeofResource(program, manifestResource));
+    for (const char* expected :
+         {"requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"",
+          "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+          "<dpiAware "
+          "xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>",
+          "<dpiAwareness "
+          "xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">system</"
+          "dpiAwareness>"}) {
+        EXPECT_NE(manifest.find(expected), std::string::npos) << expected;
+    }
+    FreeLibrary(program);
+}
+
+// Run in a session without GLX (see tests/CMakeLists.txt), where Wine's
+// Direct3D cannot be made and no overlay either.
+TEST(GlimraWithoutDirect3D, ShowsBothMessagesAndExitsWithOne) {
+    if (std::getenv("GLIMRA_EXPECT_NO_DIRECT3D") == nullptr) {
+        GTEST_SKIP() << "needs a session without GLX";
+    }
+    Process glimra;
+    ASSERT_TRUE(glimra.Start(ProgramDirectory() + L"Glimra.exe"));
+    HWND box = glimra.WaitForMessageBox(L"Unable to create capture interface!");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Text(box), L"Glimra");
+    Process::Answer(box, IDOK);
+    box = glimra.WaitForMessageBox(L"Unable to create overlay interface!");
+    ASSERT_NE(box, nullptr);
+    Process::Answer(box, IDOK);
+    EXPECT_EQ(glimra.WaitForExit(), 1u);
+}
+
+} // namespace
