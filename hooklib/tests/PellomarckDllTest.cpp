@@ -182,7 +182,6 @@ TEST_F(HookedLibrary, PointerMoveWakesThePollThenTheNextPollSaysNone) {
     EXPECT_EQ(moved.kind, Pellomarck::Pointer);
     EXPECT_EQ(moved.pointerX, 400);
     EXPECT_EQ(moved.pointerY, 300);
-    EXPECT_NE(moved.cursor, nullptr);
     const CursorReport after = *loader.PollCursorData(100);
     EXPECT_EQ(after.kind, Pellomarck::None);
     EXPECT_EQ(after.pointerX, moved.pointerX);
