@@ -50,19 +50,11 @@ bool TargetIsWindow(const SharedHookState& shared) {
     return IsWindow(shared.targetWindow) != 0;
 }
 
-// Opens the handle anew and closes the one it replaces: the named object
-// itself lives on, and a repeated installation leaks nothing.
-void Replace(HANDLE& field, HANDLE opened) {
-    const HANDLE previous = field;
-    field = opened;
-    if (previous != nullptr) {
-        CloseHandle(previous);
-    }
-}
-
+// Opened anew on every installation. The handles already in the fields are
+// not closed: they may belong to another process that installed earlier.
 void OpenNamedObjects(SharedHookState& shared) {
-    Replace(shared.refreshEvent, CreateEventW(nullptr, TRUE, TRUE, kRefreshEventName));
-    Replace(shared.interlock, CreateMutexW(nullptr, FALSE, kInterlockName));
+    shared.refreshEvent = CreateEventW(nullptr, TRUE, TRUE, kRefreshEventName);
+    shared.interlock = CreateMutexW(nullptr, FALSE, kInterlockName);
 }
 
 void CaretStep(HookContext& context) {

@@ -61,10 +61,18 @@ protected:
         ASSERT_NE(target.Handle(), nullptr);
         ASSERT_NE(shared.refreshEvent, nullptr);
         ASSERT_NE(shared.interlock, nullptr);
+        ownEvent = shared.refreshEvent;
+        ownLock = shared.interlock;
     }
     void TearDown() override {
-        CloseHandle(shared.refreshEvent);
-        CloseHandle(shared.interlock);
+        CloseHandle(ownEvent);
+        CloseHandle(ownLock);
+        if (shared.refreshEvent != ownEvent) {
+            CloseHandle(shared.refreshEvent);
+        }
+        if (shared.interlock != ownLock) {
+            CloseHandle(shared.interlock);
+        }
     }
 
     LRESULT Key(UINT message, DWORD key, DWORD flags = 0, int code = HC_ACTION) {
@@ -88,6 +96,8 @@ protected:
     }
 
     RecordingWindow target;
+    HANDLE ownEvent = nullptr;
+    HANDLE ownLock = nullptr;
     SharedHookState shared{};
     CursorReport tracking{};
     CursorReport published{};
@@ -335,6 +345,8 @@ TEST_F(PrivateHookState, InstallClearsTheKeyFlagsAndKeepsHooksAlreadyInstalled) 
     EXPECT_NE(shared.refreshEvent, nullptr);
     EXPECT_NE(shared.interlock, nullptr);
     const SharedHookState first = shared;
+    const HANDLE firstEvent = shared.refreshEvent;
+    const HANDLE firstLock = shared.interlock;
     // The named event is created signalled; a second install finds it as it is.
     ResetEvent(shared.refreshEvent);
     InstallHooks(context, other.Handle(), procedures);
@@ -353,9 +365,10 @@ TEST_F(PrivateHookState, InstallClearsTheKeyFlagsAndKeepsHooksAlreadyInstalled) 
     EXPECT_EQ(shared.refreshEvent, nullptr);
     EXPECT_EQ(shared.interlock, nullptr);
     EXPECT_EQ(shared.targetWindow, other.Handle());
-    // The fixture's own handles were replaced and closed by the first install.
-    shared.refreshEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    shared.interlock = CreateMutexW(nullptr, FALSE, nullptr);
+    // Each install opened its own handles; the earlier ones are left open (the
+    // fields may hold another process's handles) and are closed here.
+    CloseHandle(firstEvent);
+    CloseHandle(firstLock);
 }
 
 } // namespace

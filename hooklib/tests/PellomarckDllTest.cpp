@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 
 namespace {
@@ -23,17 +24,19 @@ double NowMs() {
     return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// Runs a program of the test directory and answers its exit code.
-DWORD RunBesideTest(const wchar_t* fileName) {
+// Runs a program of the test directory with the given arguments and answers
+// its exit code.
+DWORD RunBesideTest(const wchar_t* fileName, const wchar_t* arguments = L"") {
     wchar_t path[1024];
     if (!Dededid::PathBesideProgram(fileName, path, 1024)) {
         return 0xFFFFFFFF;
     }
+    std::wstring commandLine = std::wstring(L"\"") + path + L"\" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(path, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
+    if (!CreateProcessW(path, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
         return 0xFFFFFFFF;
     }
     WaitForSingleObject(process.hProcess, 30000);
@@ -159,6 +162,23 @@ TEST_F(HookedLibrary, MessageIdIsTheSameInEveryProcess) {
     EXPECT_NE(id, 0u);
     EXPECT_EQ(id, RegisterWindowMessageW(L"Pellomarck_Refresh_Message"));
     EXPECT_EQ(RunBesideTest(L"pellomarck_probe.exe"), id);
+}
+
+// The hook state is one for every process: a second process that removes the
+// hooks removes this process's ones.
+TEST_F(HookedLibrary, SecondProcessSeesTheSharedHookState) {
+    MovePointerTo(220, 230);
+    ASSERT_EQ(PollFor(Pellomarck::Pointer).pointerX, 220);
+    EXPECT_EQ(RunBesideTest(L"pellomarck_probe.exe", L"uninstall"), loader.GetWindowMessage());
+    MovePointerTo(240, 250);
+    const double start = NowMs();
+    const CursorReport report = *loader.PollCursorData(10000);
+    // The event and lock fields were cleared: the poll returns the last copy
+    // at once.
+    EXPECT_LT(NowMs() - start, 10000.0);
+    EXPECT_EQ(report.pointerX, 220);
+    StopPump();
+    EXPECT_FALSE(firstUninstall); // nothing left to close
 }
 
 TEST_F(HookedLibrary, FirstPollHoldsThePointerAndAQuietPollWaitsAndSaysNone) {
