@@ -87,9 +87,12 @@ void BaseThread::Resume() {
 }
 
 void BaseThread::DiscardUnstartedThread() {
-    if (TerminateThread(thread.Get(), 0)) {
+    // Let it run only as far as the check at the top of ThreadMain.
+    InterlockedExchange(&discardRun, 1);
+    if (ResumeThread(thread.Get()) != static_cast<DWORD>(-1)) {
         WaitForSingleObject(thread.Get(), INFINITE);
     }
+    InterlockedExchange(&discardRun, 0);
     awaitingResume = false;
 }
 
@@ -105,6 +108,9 @@ void BaseThread::Turn() {
 
 DWORD WINAPI BaseThread::ThreadMain(LPVOID parameter) {
     auto* self = static_cast<BaseThread*>(parameter);
+    if (InterlockedCompareExchange(&self->discardRun, 0, 0) != 0) {
+        return 0;
+    }
     ResetEvent(self->idleEvent.Get());
     self->OnStart();
     self->RunLoop();

@@ -28,8 +28,8 @@ public:
 
     // Asks a running thread to stop and waits, without a time-out, until it
     // is idle; then closes the thread handle. A thread that was created
-    // suspended and never resumed has run nothing; it is ended without
-    // running any of its operations.
+    // suspended and never resumed has run nothing; it is let go and ends
+    // before running any of its operations.
     void Stop();
 
     void SetPriority(int priority);
@@ -70,6 +70,8 @@ private:
 
     // True from a CREATE_SUSPENDED Start until the thread is let run.
     bool awaitingResume = false;
+    // Set while a never-resumed thread is let run only to end at once.
+    volatile LONG discardRun = 0;
 };
 
 } // namespace Orvex::Core::Thread

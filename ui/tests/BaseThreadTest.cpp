@@ -231,15 +231,21 @@ TEST_F(BaseThreadTest, SuspendedThreadGetsItsPriorityBeforeRunning) {
     EXPECT_EQ(log.Entries(), (std::vector<std::string>{"start 1", "stop 1"}));
 }
 
-// A thread whose subclass code must not run from the base destructor.
+// A thread whose subclass code must not run from the base destructor. Its
+// loop stays in user code (no system call), so that terminating it cannot
+// leave a lock of the system held.
 class SpinningThread : public BaseThread {
 public:
-    SpinningThread(HANDLE started, int& stops) : started(started), stops(stops) {}
-    HANDLE started;
+    explicit SpinningThread(int& stops) : stops(stops) {}
     int& stops;
+    volatile LONG spinning = 0;
 
 protected:
-    void OnStart() override { SetEvent(started); }
+    void RunLoop() override {
+        for (;;) {
+            spinning = 1;
+        }
+    }
     void OnStop() override { ++stops; }
 };
 
@@ -249,9 +255,12 @@ TEST_F(BaseThreadTest, DestroyingRunningThreadTerminatesItWithoutSubclassCode) {
     HANDLE oldIdle = nullptr;
     HANDLE oldStop = nullptr;
     {
-        SpinningThread worker(turnEntered.Get(), stops);
+        SpinningThread worker(stops);
         ASSERT_TRUE(worker.Start(nullptr));
-        ASSERT_EQ(WaitForSingleObject(turnEntered.Get(), 5000), WAIT_OBJECT_0);
+        while (worker.spinning == 0) {
+            SwitchToThread();
+        }
+        EXPECT_TRUE(worker.IsBusy());
         thread = DuplicateThreadHandle(worker.GetThreadHandle());
         oldIdle = worker.GetIdleEvent();
         oldStop = worker.GetStopEvent();
