@@ -57,6 +57,34 @@ void OpenNamedObjects(SharedHookState& shared) {
     shared.interlock = CreateMutexW(nullptr, FALSE, kInterlockName);
 }
 
+// False only when the process is known to be gone. A process that may not
+// be opened (another user's) counts as running.
+bool ProcessIsRunning(DWORD process) {
+    const HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, process);
+    if (handle == nullptr) {
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    }
+    const bool running = WaitForSingleObject(handle, 0) == WAIT_TIMEOUT;
+    CloseHandle(handle);
+    return running;
+}
+
+// The system removed the hooks of a process that ended without removing
+// them, but their handles are still in the shared state (which lives on while
+// any process maps the library). Such handles are forgotten, so they are
+// installed again instead of being taken for installed.
+void ForgetHooksOfEndedInstaller(SharedHookState& shared) {
+    if (shared.installer == 0 || shared.installer == GetCurrentProcessId() ||
+        ProcessIsRunning(shared.installer)) {
+        return;
+    }
+    shared.mouseHook = nullptr;
+    shared.keyboardHook = nullptr;
+    shared.callWndProcRetHook = nullptr;
+    shared.winEventHook = nullptr;
+    shared.installer = 0;
+}
+
 void CaretStep(HookContext& context) {
     if (!TryLock(context.shared->interlock)) {
         return;
@@ -108,6 +136,7 @@ BOOL InstallHooks(HookContext& context, HWND target, const HookProcedures& proce
     // Flags left set by an earlier run would swallow every key-down of the
     // desktop until the reserved key went down and up once more.
     shared.keys = ReservedKeyFlags{0, 0};
+    ForgetHooksOfEndedInstaller(shared);
     if (shared.mouseHook == nullptr) {
         shared.mouseHook = SetWindowsHookExW(WH_MOUSE_LL, procedures.mouse, shared.module, 0);
     }
@@ -122,6 +151,10 @@ BOOL InstallHooks(HookContext& context, HWND target, const HookProcedures& proce
     if (shared.winEventHook == nullptr) {
         shared.winEventHook = SetWinEventHook(EVENT_MIN, EVENT_MAX, shared.module,
                                               procedures.windowEvent, 0, 0, WINEVENT_OUTOFCONTEXT);
+    }
+    if (shared.mouseHook != nullptr || shared.keyboardHook != nullptr ||
+        shared.callWndProcRetHook != nullptr || shared.winEventHook != nullptr) {
+        shared.installer = GetCurrentProcessId();
     }
     OpenNamedObjects(shared);
     RefreshPointer(*context.tracking);
@@ -145,6 +178,7 @@ BOOL UninstallHooks(HookContext& context) {
     shared.refreshEvent = nullptr;
     const BOOL closed = CloseHandle(shared.interlock);
     shared.interlock = nullptr;
+    shared.installer = 0;
     return closed;
 }
 

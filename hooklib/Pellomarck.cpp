@@ -10,7 +10,8 @@ namespace {
 using namespace Pellomarck;
 
 SharedHookState gShared __attribute__((section(".pmshare"), shared)) = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kReservedKey, {0, 0}, 0, nullptr, nullptr,
+    nullptr,      nullptr, nullptr, nullptr, nullptr, nullptr,
+    kReservedKey, {0, 0},  0,       nullptr, nullptr, 0,
 };
 
 CursorReport gTracking{};

@@ -342,6 +342,7 @@ TEST_F(PrivateHookState, InstallClearsTheKeyFlagsAndKeepsHooksAlreadyInstalled) 
     EXPECT_NE(shared.mouseHook, nullptr);
     EXPECT_NE(shared.keyboardHook, nullptr);
     EXPECT_NE(shared.winEventHook, nullptr);
+    EXPECT_EQ(shared.installer, GetCurrentProcessId());
     EXPECT_NE(shared.refreshEvent, nullptr);
     EXPECT_NE(shared.interlock, nullptr);
     const SharedHookState first = shared;
@@ -364,6 +365,7 @@ TEST_F(PrivateHookState, InstallClearsTheKeyFlagsAndKeepsHooksAlreadyInstalled) 
     EXPECT_EQ(shared.winEventHook, nullptr);
     EXPECT_EQ(shared.refreshEvent, nullptr);
     EXPECT_EQ(shared.interlock, nullptr);
+    EXPECT_EQ(shared.installer, 0u);
     EXPECT_EQ(shared.targetWindow, other.Handle());
     // Each install opened its own handles; the earlier ones are left open (the
     // fields may hold another process's handles) and are closed here.

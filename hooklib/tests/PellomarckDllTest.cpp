@@ -181,6 +181,26 @@ TEST_F(HookedLibrary, SecondProcessSeesTheSharedHookState) {
     EXPECT_FALSE(firstUninstall); // nothing left to close
 }
 
+// A process that ended with its hooks installed leaves their handles in the
+// shared state while another process maps the library; the system has
+// removed the hooks themselves, so they are installed again.
+class HookedAfterAnEndedInstaller : public HookedLibrary {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(RunBesideTest(L"pellomarck_probe.exe", L"install"),
+                  RegisterWindowMessageW(L"Pellomarck_Refresh_Message"));
+        HookedLibrary::SetUp();
+    }
+};
+
+TEST_F(HookedAfterAnEndedInstaller, HooksAreInstalledAgain) {
+    MovePointerTo(260, 270);
+    const CursorReport report = PollFor(Pellomarck::Pointer);
+    EXPECT_EQ(report.kind, Pellomarck::Pointer);
+    EXPECT_EQ(report.pointerX, 260);
+    EXPECT_EQ(report.pointerY, 270);
+}
+
 TEST_F(HookedLibrary, FirstPollHoldsThePointerAndAQuietPollWaitsAndSaysNone) {
     POINT pointer;
     GetCursorPos(&pointer);
