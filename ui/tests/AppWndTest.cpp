@@ -108,6 +108,7 @@ TEST_P(CloseTest, AsksAndThenQuitsDestroysOrKeepsTheWindow) {
         EXPECT_EQ(answerer.Boxes()[0].text, c.question);
         EXPECT_EQ(answerer.Boxes()[0].title, c.title);
         EXPECT_TRUE(answerer.Boxes()[0].questionIcon);
+        EXPECT_TRUE(answerer.Boxes()[0].yesNoButtons);
     } else {
         EXPECT_TRUE(answerer.Boxes().empty());
     }

@@ -52,6 +52,7 @@ MessageBoxAnswerer::~MessageBoxAnswerer() {
 void MessageBoxAnswerer::Answer(HWND box) {
     Box seen;
     seen.title = TextOf(box);
+    seen.yesNoButtons = GetDlgItem(box, IDYES) && GetDlgItem(box, IDNO) && !GetDlgItem(box, IDOK);
     BoxReading reading{&seen, LoadIconW(nullptr, MAKEINTRESOURCEW(32514))}; // IDI_QUESTION
     EnumChildWindows(box, &ReadBoxChild, reinterpret_cast<LPARAM>(&reading));
     boxes.push_back(seen);

@@ -19,6 +19,7 @@ public:
         std::wstring title;
         std::wstring text;
         bool questionIcon = false;
+        bool yesNoButtons = false; // Yes and No, and no OK
     };
 
     explicit MessageBoxAnswerer(int answer);
