@@ -79,6 +79,10 @@ TEST(PellomarckLibrary, ExportsAreFoundByTheirPlainNames) {
     EXPECT_NE(loader.ParkCursor, nullptr);
     EXPECT_NE(GetProcAddress(loader.Module(), "DllMain"), nullptr);
     EXPECT_EQ(GetProcAddress(loader.Module(), "InstallHook@4"), nullptr);
+    // Before any installation, too, every process gets the same id.
+    const UINT id = loader.GetWindowMessage();
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(RunBesideTest(L"pellomarck_probe.exe"), id);
 }
 
 TEST(PellomarckLibrary, PollBeforeInstallReturnsTheZeroCopyAtOnce) {
