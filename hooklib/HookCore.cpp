@@ -11,8 +11,8 @@ namespace {
 static_assert(sizeof(void*) != 4 || sizeof(CURSORINFO) == 20, "cbSize of the 32-bit structure");
 
 // Shares the calling thread's input state with the foreground thread's for
-// the life of the object, so GetFocus, GetCaretPos and GetCursorInfo answer
-// for the foreground application.
+// the life of the object, so GetCursorInfo answers for the foreground
+// application.
 class ForegroundInput {
 public:
     ForegroundInput() : self(GetCurrentThreadId()) {
