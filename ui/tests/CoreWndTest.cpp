@@ -176,6 +176,24 @@ TEST_F(CoreWndTest, FixedSizeWindowHasTheGivenOuterSizeAndNoSizingFrame) {
     EXPECT_EQ(outer.bottom - outer.top, 160);
 }
 
+TEST_F(CoreWndTest, ShowingHandlesWhatIsQueuedHidingDoesNot) {
+    RecordingWnd window;
+    ASSERT_TRUE(window.Create(L"show", 300, 200, cls, nullptr));
+    window.calls.clear();
+    PostMessageW(window.GetHwnd(), WM_APP + 4, 0, 0);
+    window.Show(SW_HIDE);
+    EXPECT_FALSE(IsWindowVisible(window.GetHwnd()));
+    EXPECT_FALSE(window.Saw('M', WM_APP + 4));
+    window.Show(SW_SHOW);
+    EXPECT_TRUE(IsWindowVisible(window.GetHwnd()));
+    EXPECT_TRUE(window.Saw('M', WM_APP + 4));
+
+    window.Enable(false);
+    EXPECT_FALSE(IsWindowEnabled(window.GetHwnd()));
+    window.Enable(true);
+    EXPECT_TRUE(IsWindowEnabled(window.GetHwnd()));
+}
+
 TEST_F(CoreWndTest, CreateWithoutAClassFails) {
     RecordingWnd window;
     EXPECT_FALSE(window.Create(L"none", 300, 200, RefPtr<WndClass>(), nullptr));
