@@ -10,6 +10,7 @@ namespace {
 
 using Dededid::HookThread;
 using HookTest::MessageBoxAnswerer;
+using HookTest::MovePointerTo;
 using HookTest::PumpUntil;
 using HookTest::RecordingWindow;
 
@@ -77,14 +78,6 @@ TEST(HookThread, FailedInstallShowsTheBoxYetAsksForTheMessageAndUninstallsTwice)
     }
     EXPECT_EQ(fake.UninstallCalls(), 2); // the loader, once more
     EXPECT_EQ(owner.publications, 1);
-}
-
-void MovePointerTo(int x, int y) {
-    SetCursorPos(x, y);
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = MOUSEEVENTF_MOVE;
-    SendInput(1, &input, sizeof(input));
 }
 
 // Polls until a pointer report at x, y comes, for at most five seconds.

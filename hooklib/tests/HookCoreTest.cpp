@@ -16,6 +16,7 @@ namespace {
 using namespace Pellomarck;
 using HookTest::PumpUntilTrue;
 using HookTest::RecordingWindow;
+using HookTest::TypeKey;
 
 // Holds a mutex on a thread of its own for the life of the object.
 class LockHolder {
@@ -286,17 +287,6 @@ HookContext* gInstalledContext = nullptr;
 
 LRESULT CALLBACK PrivateKeyboardProc(int code, WPARAM message, LPARAM event) {
     return KeyboardEvent(*gInstalledContext, code, message, event);
-}
-
-void TypeKey(WORD key, DWORD flags = 0) {
-    INPUT inputs[2]{};
-    inputs[0].type = INPUT_KEYBOARD;
-    inputs[0].ki.wVk = key;
-    inputs[0].ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
-    inputs[0].ki.dwFlags = flags;
-    inputs[1] = inputs[0];
-    inputs[1].ki.dwFlags = flags | KEYEVENTF_KEYUP;
-    SendInput(2, inputs, sizeof(INPUT));
 }
 
 TEST_F(PrivateHookState, SwallowedKeysNeverReachTheFocusedWindow) {

@@ -45,6 +45,30 @@ template <typename Condition> bool PumpUntilTrue(Condition condition, DWORD mill
     return true;
 }
 
+// Puts the pointer at x, y, then sends a mouse move that leaves it there. The
+// low-level hook runs before the system applies a move, so it reads the
+// position the previous move left: a move of nothing makes that x, y.
+// SetCursorPos also keeps the X server's pointer in step with Wine's.
+inline void MovePointerTo(int x, int y) {
+    SetCursorPos(x, y);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_MOVE;
+    SendInput(1, &input, sizeof(input));
+}
+
+// Sends a key-down and a key-up of key (flags: KEYEVENTF_EXTENDEDKEY or 0).
+inline void TypeKey(WORD key, DWORD flags = 0) {
+    INPUT inputs[2]{};
+    inputs[0].type = INPUT_KEYBOARD;
+    inputs[0].ki.wVk = key;
+    inputs[0].ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+    inputs[0].ki.dwFlags = flags;
+    inputs[1] = inputs[0];
+    inputs[1].ki.dwFlags = flags | KEYEVENTF_KEYUP;
+    SendInput(2, inputs, sizeof(INPUT));
+}
+
 struct ReceivedMessage {
     UINT message;
     WPARAM wParam;

@@ -12,8 +12,10 @@
 namespace {
 
 using Dededid::PellomarckLoader;
+using HookTest::MovePointerTo;
 using HookTest::PumpUntil;
 using HookTest::RecordingWindow;
+using HookTest::TypeKey;
 using Pellomarck::CursorReport;
 
 double NowMs() {
@@ -45,28 +47,6 @@ DWORD RunBesideTest(const wchar_t* fileName, const wchar_t* arguments = L"") {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return code;
-}
-
-// Puts the pointer at x, y, then sends a mouse move that leaves it there. The
-// low-level hook runs before the system applies a move, so it reads the
-// position the previous move left: a move of nothing makes that x, y.
-// SetCursorPos also keeps the X server's pointer in step with Wine's.
-void MovePointerTo(int x, int y) {
-    SetCursorPos(x, y);
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = MOUSEEVENTF_MOVE;
-    SendInput(1, &input, sizeof(input));
-}
-
-void PressKey(WORD key) {
-    INPUT inputs[2]{};
-    inputs[0].type = INPUT_KEYBOARD;
-    inputs[0].ki.wVk = key;
-    inputs[0].ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
-    inputs[1] = inputs[0];
-    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, inputs, sizeof(INPUT));
 }
 
 TEST(PellomarckLibrary, ExportsAreFoundByTheirPlainNames) {
@@ -307,7 +287,7 @@ TEST_F(HookedLibrary, KeyUpInAWindowWithACaretRecordsTheCaret) {
     SetCaretPos(7, 9);
     ShowCaret(window.Handle());
     PollFor(-1, 200); // let the foreground change settle
-    PressKey('A');
+    TypeKey('A');
     const CursorReport report = PollFor(Pellomarck::Caret);
     EXPECT_EQ(report.kind, Pellomarck::Caret);
     // A borderless window: its client area starts at its own corner.
@@ -318,7 +298,7 @@ TEST_F(HookedLibrary, KeyUpInAWindowWithACaretRecordsTheCaret) {
     // A caret reading, then a pointer move before the poll: the poll says
     // Pointer and still holds the caret.
     SetCaretPos(11, 13);
-    PressKey('B');
+    TypeKey('B');
     HookTest::PumpUntilTrue([&] { return window.typed.size() == 2; }, 2000);
     MovePointerTo(150, 160);
     const CursorReport both = PollFor(Pellomarck::Pointer);
