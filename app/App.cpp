@@ -180,6 +180,7 @@ void App::CreateControls() {
     c.helpText.Create(this, &helpRect, kHelpText);
     c.helpText.SetHorizontalAlignment(1);
     c.helpText.SetVerticalAlignment(1);
+    controlsReady = true;
 }
 
 void App::SelectLens(int index) {
@@ -192,7 +193,7 @@ void App::SelectLens(int index) {
     delete lens.exchange(nullptr);
     LensPtr next = CreateLens(index);
     if (next) {
-        if (controls) {
+        if (controlsReady) {
             controls->backgroundTintList.Enable(next->ShowsBackground());
         }
         next->SetSettings(&settings);
@@ -238,10 +239,14 @@ void App::OnShortcut(WPARAM code) {
         PostQuitMessage(0);
         break;
     case Pellomarck::PageUp:
-        StepTint(controls->glassTintList, settings.glassTint);
+        if (controlsReady) {
+            StepTint(controls->glassTintList, settings.glassTint);
+        }
         break;
     case Pellomarck::PageDown:
-        StepTint(controls->backgroundTintList, settings.backgroundTint);
+        if (controlsReady) {
+            StepTint(controls->backgroundTintList, settings.backgroundTint);
+        }
         break;
     case Pellomarck::Space:
         if (hookThread.Loader().ParkCursor != nullptr) {
@@ -254,6 +259,9 @@ void App::OnShortcut(WPARAM code) {
 }
 
 void App::StepLensMode(int delta) {
+    if (!controlsReady) {
+        return;
+    }
     Orvex::GUI::Control::DropList& list = controls->lensModeList;
     const int index = StepItem(int(list.GetCurSel()), int(list.GetCount()), delta);
     if (HWND window = list.GetHwnd()) {
@@ -273,7 +281,7 @@ void App::StepTint(Orvex::GUI::Control::DropList& list, Raster::ColourEffect& wo
 bool App::OnControlCommand(HWND control, UINT code, WPARAM value, LRESULT& result) {
     (void)value;
     (void)result;
-    if (!controls || control == nullptr) {
+    if (!controlsReady || control == nullptr) {
         return false;
     }
     Controls& c = *controls;
@@ -348,6 +356,7 @@ App::~App() {
     RestoreSystemCursors();
     RemoveCrashGuard();
     // 8, 9: controls (last declared first), then the mode saved at start.
+    controlsReady = false;
     controls.reset();
     colourDepth.reset();
     // 11, 12

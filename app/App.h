@@ -102,6 +102,9 @@ private:
     Lens::LensSettings settings;
     std::atomic<Lens::_Base*> lens{nullptr};
     std::optional<Controls> controls;
+    // False while the controls are being made or destroyed: their
+    // notifications then reach no half-made or half-gone object.
+    bool controlsReady = false;
 };
 
 // Constructs the App, runs the message loop when start-up succeeded, shuts
