@@ -33,7 +33,7 @@ void StatusBar::Reset() {
     savedProc = nullptr;
 }
 
-bool StatusBar::SetParts(const int16_t* specs, uint8_t count) {
+bool StatusBar::SetParts(const int16_t* rules, uint8_t count) {
     partSpecs.reset();
     partEdges.reset();
     partCount = 0;
@@ -48,7 +48,7 @@ bool StatusBar::SetParts(const int16_t* specs, uint8_t count) {
         return false;
     }
     for (uint8_t i = 0; i < count; ++i) {
-        partSpecs[i] = specs[i];
+        partSpecs[i] = rules[i];
     }
     partCount = count;
     LayoutParts(0xFFFF);
@@ -69,23 +69,23 @@ void StatusBar::LayoutParts(uint16_t width) {
     int x = 0;
     int flexible = -1;
     for (int i = 0; i < partCount; ++i) {
-        const int spec = partSpecs[i];
-        if (spec == 0) {
+        const int rule = partSpecs[i];
+        if (rule == 0) {
             flexible = i;
             break;
         }
-        partEdges[i] = spec < 0 ? x - spec : x + (spec * w) / 100;
+        partEdges[i] = rule < 0 ? x - rule : x + (rule * w) / 100;
         x = static_cast<int16_t>(partEdges[i]);
     }
     if (flexible >= 0) {
         int current = w;
         for (int j = partCount - 1; j >= flexible; --j) {
             partEdges[j] = current;
-            const int spec = partSpecs[j];
-            if (spec < 0) {
-                current += spec;
-            } else if (spec > 0) {
-                current -= (spec * w) / 100;
+            const int rule = partSpecs[j];
+            if (rule < 0) {
+                current += rule;
+            } else if (rule > 0) {
+                current -= (rule * w) / 100;
             }
         }
     }

@@ -23,7 +23,7 @@ public:
 
     // Replaces the part rules (count 0 removes them) and lays the parts out
     // for the bar's width. Answers false when the arrays cannot be made.
-    bool SetParts(const int16_t* specs, uint8_t count);
+    bool SetParts(const int16_t* rules, uint8_t count);
 
     // Computes the right edge of each part for width w (0xFFFF: the bar's
     // client width) and gives them to the control.

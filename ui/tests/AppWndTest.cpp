@@ -346,8 +346,8 @@ public:
 TEST_F(AppWndTest, SizeColourAndShowMessagesAreHandedOnToTheParts) {
     RefPtr<Orvex::GUI::Control::StatusBar> bar = app.AcquireStatusBar();
     ASSERT_TRUE(bar.IsValid());
-    const int16_t specs[] = {50, 0};
-    ASSERT_TRUE(bar->SetParts(specs, 2));
+    const int16_t rules[] = {50, 0};
+    ASSERT_TRUE(bar->SetParts(rules, 2));
 
     // WM_SIZE of the main window is posted on to the status bar.
     SendMessageW(app.GetHwnd(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(300, 100));

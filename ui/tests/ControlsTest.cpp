@@ -347,7 +347,7 @@ TEST_F(ControlsTest, StatusBarIsHiddenUntilShown) {
 
 struct LayoutCase {
     const char* name;
-    std::vector<int16_t> specs;
+    std::vector<int16_t> rules;
     uint16_t width;
     std::vector<int32_t> edges;
 };
@@ -359,15 +359,15 @@ TEST_P(StatusBarLayoutTest, LaysOutThePartsAndGivesThemToTheControl) {
     const LayoutCase& c = GetParam();
     StatusBar bar;
     ASSERT_TRUE(bar.Create(&host, nullptr, nullptr));
-    ASSERT_TRUE(bar.SetParts(c.specs.data(), static_cast<uint8_t>(c.specs.size())));
+    ASSERT_TRUE(bar.SetParts(c.rules.data(), static_cast<uint8_t>(c.rules.size())));
     bar.LayoutParts(c.width);
-    const std::vector<int32_t> edges(bar.GetPartEdges(), bar.GetPartEdges() + c.specs.size());
+    const std::vector<int32_t> edges(bar.GetPartEdges(), bar.GetPartEdges() + c.rules.size());
     EXPECT_EQ(edges, c.edges);
 
     int fromControl[8] = {};
     ASSERT_EQ(SendMessageW(bar.GetHwnd(), SB_GETPARTS, 8, reinterpret_cast<LPARAM>(fromControl)),
-              static_cast<LRESULT>(c.specs.size()));
-    for (size_t i = 0; i < c.specs.size(); ++i) {
+              static_cast<LRESULT>(c.rules.size()));
+    for (size_t i = 0; i < c.rules.size(); ++i) {
         EXPECT_EQ(fromControl[i], c.edges[i]) << "part " << i;
     }
 }
@@ -384,8 +384,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ControlsTest, StatusBarRelaysOutOnItsOwnSize) {
     StatusBar bar;
     ASSERT_TRUE(bar.Create(&host, nullptr, nullptr));
-    const int16_t specs[] = {50, 0};
-    ASSERT_TRUE(bar.SetParts(specs, 2));
+    const int16_t rules[] = {50, 0};
+    ASSERT_TRUE(bar.SetParts(rules, 2));
     SendMessageW(bar.GetHwnd(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(200, 20));
     EXPECT_EQ(bar.GetPartEdges()[0], 100);
     EXPECT_EQ(bar.GetPartEdges()[1], 200);
