@@ -31,11 +31,13 @@ struct Rect {
 };
 
 // Frees owned bits, then gives the buffer zero-filled bits of this format and
-// size. False (buffer left empty) when memory runs out or the size cannot be
-// described by the record (a row longer than 65535 bytes).
+// size. False (buffer left empty) when memory runs out, the format is not 8 to
+// 32 bits per pixel, or the size cannot be described by the record (a row
+// longer than 65535 bytes). A buffer without area gets no bits.
 bool Allocate(PixelBuffer& buffer, std::uint8_t bitsPerPixel, std::uint16_t width,
               std::uint16_t height, bool opaque);
 // Describes 32-bit memory owned by someone else; pitch 0 means width * 4.
+// False (buffer left empty) when a row is longer than 65535 bytes or than the pitch.
 bool Wrap(PixelBuffer& buffer, std::uint16_t width, std::uint16_t height, void* memory,
           std::uint16_t pitch);
 // Zeroes every field but opaque, freeing nothing.
@@ -53,12 +55,17 @@ using PixelBufferPtr = std::unique_ptr<PixelBuffer, PixelBufferDeleter>;
 
 // A new heap record, cleared (empty); null when memory runs out.
 PixelBufferPtr CreateBuffer();
-// Keeps the slot's buffer when its size matches, else replaces it by a new
-// opaque one (left empty in the slot if allocation fails).
+// Keeps the slot's buffer when its size and format match, else replaces it by
+// a new opaque one (left empty in the slot if allocation fails).
 void EnsureSize(PixelBufferPtr& slot, std::uint16_t width, std::uint16_t height,
                 std::uint8_t bitsPerPixel);
 PixelBufferPtr CreateCopy(const PixelBuffer& source, bool copyPixels, bool transpose);
+// False when the sizes differ. Between formats each pixel keeps its leading
+// bytes; bytes the source pixel lacks (the fourth of a 24-bit pixel) become 0.
 bool Copy(const PixelBuffer& source, PixelBuffer& destination);
+// False, destination untouched, when the formats differ, either buffer has no
+// pixels, the destination is not the rectangle's size or the rectangle does
+// not lie inside the source.
 bool Crop(const PixelBuffer& source, const Rect& rect, PixelBuffer& destination);
 Rect ClampRect(const Rect& rect, std::int32_t boundsWidth, std::int32_t boundsHeight);
 void Fill(PixelBuffer& buffer, std::uint32_t value);
