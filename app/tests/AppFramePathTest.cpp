@@ -1,0 +1,280 @@
+// The whole application in this process, its capture and overlay on
+// recording Direct3D 9 and DirectDraw 7 doubles: a known picture goes in,
+// the overlay's back buffer at every flip holds what the current lens and
+// tints make of it, and the drop lists change that as the user chooses.
+// No hook library lies beside this test, so no report moves the focus and
+// no pointer is drawn: the picture is fully determined.
+#include "app/App.h"
+#include "directx/Direct3DBase.h"
+#include "directx/tests/ComStubs.h"
+#include "directx/tests/OverlayDoubles.h"
+#include "raster/ColourEffect.h"
+#include "tests/GlimraDriver.h"
+
+#include <algorithm>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+#include <windows.h>
+
+namespace {
+
+constexpr std::uint32_t kPicture = 0x00306090u; // every captured pixel
+
+// The capture surface: every lock shows the known picture.
+struct PictureSurface : ComStubs::Direct3DSurface9 {
+    UINT width = 0, height = 0;
+    std::vector<std::uint32_t> memory;
+    STDMETHOD(LockRect)(D3DLOCKED_RECT* out, const RECT*, DWORD) override {
+        memory.assign(std::size_t(width) * height, kPicture);
+        out->Pitch = INT(width * 4);
+        out->pBits = memory.data();
+        return D3D_OK;
+    }
+    STDMETHOD(UnlockRect)() override { return D3D_OK; }
+};
+
+struct PictureDevice : ComStubs::Direct3DDevice9 {
+    PictureSurface surface;
+    STDMETHOD(CreateOffscreenPlainSurface)
+    (UINT width, UINT height, D3DFORMAT, D3DPOOL, IDirect3DSurface9** out, HANDLE*) override {
+        surface.width = width;
+        surface.height = height;
+        surface.AddRef();
+        *out = &surface;
+        return D3D_OK;
+    }
+    STDMETHOD(GetFrontBufferData)(UINT, IDirect3DSurface9*) override { return D3D_OK; }
+};
+
+struct PictureDirect3D : ComStubs::Direct3D9 {
+    PictureDevice device;
+    D3DDISPLAYMODE mode{};
+    STDMETHOD(GetAdapterDisplayMode)(UINT, D3DDISPLAYMODE* out) override {
+        *out = mode;
+        return D3D_OK;
+    }
+    STDMETHOD(CreateDevice)
+    (UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS*, IDirect3DDevice9** out) override {
+        device.AddRef();
+        *out = &device;
+        return D3D_OK;
+    }
+};
+
+PictureDirect3D* direct3D = nullptr;
+IDirect3D9* WINAPI CreatePictureDirect3D(UINT) {
+    return direct3D;
+}
+
+// The overlay front surface, recording each flip under a lock and announcing it.
+struct RecordingOverlay : OverlayDoubles::Surface {
+    CRITICAL_SECTION lock;
+    HANDLE flippedEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    std::vector<std::uint8_t> last;
+    int flips = 0;
+    RecordingOverlay() { InitializeCriticalSection(&lock); }
+    ~RecordingOverlay() override {
+        DeleteCriticalSection(&lock);
+        CloseHandle(flippedEvent);
+    }
+    STDMETHOD(Flip)(LPDIRECTDRAWSURFACE7, DWORD) override {
+        EnterCriticalSection(&lock);
+        last = backBuffer->memory;
+        ++flips;
+        LeaveCriticalSection(&lock);
+        SetEvent(flippedEvent);
+        return DD_OK;
+    }
+};
+
+struct RecordingDirectDraw : OverlayDoubles::DirectDraw {
+    RecordingOverlay recording;
+    STDMETHOD(CreateSurface)
+    (LPDDSURFACEDESC2 description, LPDIRECTDRAWSURFACE7* out, IUnknown* outer) override {
+        const HRESULT result = OverlayDoubles::DirectDraw::CreateSurface(description, out, outer);
+        if (SUCCEEDED(result) && *out == &overlay) {
+            // Hand out the recording surface, shaped like the overlay.
+            recording.width = overlay.width;
+            recording.height = overlay.height;
+            recording.pitch = overlay.pitch;
+            recording.format = overlay.format;
+            recording.memory = overlay.memory;
+            recording.backBuffer = &back;
+            recording.AddRef();
+            *out = &recording;
+        }
+        return result;
+    }
+};
+
+// Handles what is sent or posted to this thread's windows until the event
+// is signalled or the time is up.
+bool WaitPumping(HANDLE event, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed > timeoutMs) {
+            return false;
+        }
+        const DWORD result =
+            MsgWaitForMultipleObjects(1, &event, FALSE, timeoutMs - elapsed, QS_ALLINPUT);
+        if (result == WAIT_OBJECT_0) {
+            return true;
+        }
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                continue;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
+std::uint32_t Effect(std::uint32_t pixel, Raster::ColourEffect effect) {
+    Raster::PixelBuffer one{};
+    Raster::Wrap(one, 1, 1, &pixel, 0);
+    Raster::ApplyColourEffect(one, effect);
+    return pixel & 0x00FFFFFFu;
+}
+
+class AppFramePath : public ::testing::Test {
+protected:
+    void SetUp() override {
+        width = GetSystemMetrics(SM_CXSCREEN);
+        height = GetSystemMetrics(SM_CYSCREEN);
+        direct3D = &d3d;
+        d3d.mode = {UINT(width), UINT(height), 60, D3DFMT_X8R8G8B8};
+        previousDirect3D =
+            Orvex::DirectX::Direct3D::Direct3DBase::SetCreateFunction(&CreatePictureDirect3D);
+        directDraw.screenWidth = DWORD(width);
+        directDraw.screenHeight = DWORD(height);
+        directDraw.accepted = {0};
+        installed = std::make_unique<OverlayDoubles::Installed>(&directDraw);
+        GetCursorPos(&focus);
+    }
+    void TearDown() override {
+        app.reset();
+        installed.reset();
+        Orvex::DirectX::Direct3D::Direct3DBase::SetCreateFunction(previousDirect3D);
+        direct3D = nullptr;
+    }
+
+    void StartApp() {
+        app = std::make_unique<Dededid::App>(GetModuleHandleW(nullptr));
+        ASSERT_TRUE(app->StartupOk());
+        window = app->GetHwnd();
+        ASSERT_NE(window, nullptr);
+        // No library beside this program: the hook thread says so.
+        HWND box = nullptr;
+        const DWORD start = GetTickCount();
+        while (box == nullptr && GetTickCount() - start < 10000) {
+            for (HWND dialog : GlimraDriver::WindowsOf(GetCurrentProcessId(), L"#32770")) {
+                box = dialog;
+            }
+            HANDLE none = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+            WaitPumping(none, 20);
+            CloseHandle(none);
+        }
+        ASSERT_NE(box, nullptr) << "no message box from the hook thread";
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        for (const GlimraDriver::Control& control : GlimraDriver::ReadControls(window)) {
+            if (_wcsicmp(control.className.c_str(), L"ComboBox") == 0) {
+                lists.push_back(control.window);
+            }
+        }
+        std::sort(lists.begin(), lists.end(), [&](HWND a, HWND b) {
+            RECT ra, rb;
+            GetWindowRect(a, &ra);
+            GetWindowRect(b, &rb);
+            return ra.left < rb.left;
+        });
+        ASSERT_EQ(lists.size(), 4u);
+    }
+    void Choose(int list, int item) {
+        SendMessageW(lists[list], CB_SETCURSEL, WPARAM(item), 0);
+        SendMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(lists[list]), CBN_SELCHANGE),
+                     LPARAM(lists[list]));
+    }
+    // The back buffer of a flip made by a frame that started after this call.
+    std::vector<std::uint8_t> NextFlip() {
+        int target = 0;
+        EnterCriticalSection(&directDraw.recording.lock);
+        target = directDraw.recording.flips + 2;
+        LeaveCriticalSection(&directDraw.recording.lock);
+        for (;;) {
+            if (!WaitPumping(directDraw.recording.flippedEvent, 10000)) {
+                ADD_FAILURE() << "no flip";
+                return {};
+            }
+            EnterCriticalSection(&directDraw.recording.lock);
+            const bool done = directDraw.recording.flips >= target;
+            std::vector<std::uint8_t> copy =
+                done ? directDraw.recording.last : std::vector<std::uint8_t>{};
+            LeaveCriticalSection(&directDraw.recording.lock);
+            if (done) {
+                return copy;
+            }
+        }
+    }
+    std::uint32_t At(const std::vector<std::uint8_t>& flip, int x, int y) const {
+        std::uint32_t value = 0;
+        std::memcpy(&value, flip.data() + std::size_t(y) * directDraw.back.pitch + x * 4, 4);
+        return value & 0x00FFFFFFu;
+    }
+    int CountOther(const std::vector<std::uint8_t>& flip, std::uint32_t colour) const {
+        int other = 0;
+        for (int y = 0; y < height; y += 7) {
+            for (int x = 0; x < width; x += 5) {
+                other += At(flip, x, y) != colour;
+            }
+        }
+        return other;
+    }
+
+    int width = 0, height = 0;
+    PictureDirect3D d3d;
+    RecordingDirectDraw directDraw;
+    std::unique_ptr<OverlayDoubles::Installed> installed;
+    Orvex::DirectX::Direct3D::Direct3DCreateFunction previousDirect3D = nullptr;
+    POINT focus{};
+    std::unique_ptr<Dededid::App> app;
+    HWND window = nullptr;
+    std::vector<HWND> lists; // Lens Mode, Cursor Colour, Background Tint, Glass Tint
+};
+
+TEST_F(AppFramePath, OverlayShowsTheLensOutputAsTheListsChange) {
+    StartApp();
+    std::vector<std::uint8_t> flip = NextFlip();
+    ASSERT_FALSE(flip.empty());
+    EXPECT_EQ(CountOther(flip, kPicture), 0) << "Fullscreen, no tint";
+
+    Choose(3, 1); // Glass Tint: Inverted
+    flip = NextFlip();
+    ASSERT_FALSE(flip.empty());
+    EXPECT_EQ(CountOther(flip, Effect(kPicture, Raster::kInvert)), 0) << "inverted glass";
+
+    Choose(2, 2); // Background Tint: Blue, no effect while the lens covers all
+    flip = NextFlip();
+    EXPECT_EQ(CountOther(flip, Effect(kPicture, Raster::kInvert)), 0);
+
+    Choose(0, 1); // Lens Mode: Window, a glass around the focus point
+    flip = NextFlip();
+    ASSERT_FALSE(flip.empty());
+    const int fx = std::clamp(int(focus.x), 0, width - 1);
+    const int fy = std::clamp(int(focus.y), 0, height - 1);
+    EXPECT_EQ(At(flip, fx, fy), Effect(kPicture, Raster::kInvert)) << "glass at the focus";
+    // The corner farthest from the focus point shows the tinted background.
+    const int cx = fx < width / 2 ? width - 1 : 0;
+    const int cy = fy < height / 2 ? height - 1 : 0;
+    EXPECT_EQ(At(flip, cx, cy), Effect(kPicture, 0x000000FFu)) << "blue background";
+
+    Choose(0, 5); // None: the whole screen is background
+    flip = NextFlip();
+    EXPECT_EQ(CountOther(flip, Effect(kPicture, 0x000000FFu)), 0);
+}
+
+} // namespace
