@@ -55,6 +55,9 @@ TEST(Icon, PictureHasAnOpaqueGlassAndTransparentCorners) {
     }
 }
 
+// The committed file was written by the host build; another C library's
+// rounding of the drawing's square roots may differ in a few pixels.
+#ifndef _WIN32
 TEST(Icon, CommittedFileIsCurrent) {
     std::FILE* in = std::fopen(GLIMRA_ICON_FILE, "rb");
     ASSERT_NE(in, nullptr) << GLIMRA_ICON_FILE;
