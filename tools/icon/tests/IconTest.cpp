@@ -69,6 +69,7 @@ TEST(Icon, CommittedFileIsCurrent) {
     std::fclose(in);
     EXPECT_TRUE(committed == BuildIconFile()) << "regenerate with: glimra-icon app/Glimra.ico";
 }
+#endif
 
 } // namespace
 } // namespace GlimraIcon
