@@ -6,6 +6,7 @@
 // no pointer is drawn: the picture is fully determined.
 #include "app/App.h"
 #include "directx/Direct3DBase.h"
+#include "directx/WindowOutput.h"
 #include "directx/tests/ComStubs.h"
 #include "directx/tests/OverlayDoubles.h"
 #include "raster/ColourEffect.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <vector>
 #include <windows.h>
 
@@ -66,6 +68,24 @@ struct PictureDirect3D : ComStubs::Direct3D9 {
 PictureDirect3D* direct3D = nullptr;
 IDirect3D9* WINAPI CreatePictureDirect3D(UINT) {
     return direct3D;
+}
+
+BOOL WINAPI AcceptAffinity(HWND, DWORD) {
+    return TRUE;
+}
+BOOL WINAPI RefuseAffinity(HWND, DWORD) {
+    return FALSE;
+}
+
+// The capture-excluded output window of this process, if any.
+HWND OutputWindow() {
+    for (HWND window : GlimraDriver::WindowsOf(GetCurrentProcessId(), L"")) {
+        const LONG_PTR extended = GetWindowLongPtrW(window, GWL_EXSTYLE);
+        if ((extended & WS_EX_TRANSPARENT) && (extended & WS_EX_LAYERED)) {
+            return window;
+        }
+    }
+    return nullptr;
 }
 
 // The overlay front surface, recording each flip under a lock and announcing it.
@@ -158,29 +178,73 @@ protected:
     }
     void TearDown() override {
         app.reset();
+        if (answerer != nullptr) {
+            SetEvent(stopAnswering);
+            WaitForSingleObject(answerer, INFINITE);
+            CloseHandle(answerer);
+            CloseHandle(stopAnswering);
+            DeleteCriticalSection(&boxLock);
+        }
+        Orvex::DirectX::WindowOutput::SetDisplayAffinityFunction(previousAffinity);
         installed.reset();
         Orvex::DirectX::Direct3D::Direct3DBase::SetCreateFunction(previousDirect3D);
         direct3D = nullptr;
     }
 
-    void StartApp() {
+    // Every message box of this process is answered with OK by a thread of
+    // its own, and its text kept: the boxes of start-up are modal on this
+    // thread (output failure) or on the hook thread (missing library).
+    static DWORD WINAPI AnswerBoxes(LPVOID parameter) {
+        auto* self = static_cast<AppFramePath*>(parameter);
+        while (WaitForSingleObject(self->stopAnswering, 20) == WAIT_TIMEOUT) {
+            for (HWND box : GlimraDriver::WindowsOf(GetCurrentProcessId(), L"#32770")) {
+                std::wstring text;
+                for (HWND child = FindWindowExW(box, nullptr, L"Static", nullptr); child != nullptr;
+                     child = FindWindowExW(box, child, L"Static", nullptr)) {
+                    text += GlimraDriver::Text(child);
+                }
+                EnterCriticalSection(&self->boxLock);
+                self->boxTexts.push_back(text);
+                LeaveCriticalSection(&self->boxLock);
+                PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                const DWORD start = GetTickCount();
+                while (IsWindow(box) && GetTickCount() - start < 5000) {
+                    Sleep(10);
+                }
+            }
+        }
+        return 0;
+    }
+    bool Answered(const wchar_t* text) {
+        EnterCriticalSection(&boxLock);
+        bool found = false;
+        for (const std::wstring& box : boxTexts) {
+            found = found || box.find(text) != std::wstring::npos;
+        }
+        LeaveCriticalSection(&boxLock);
+        return found;
+    }
+    // Waits (handling this thread's messages) until a box with text was answered.
+    bool WaitForAnswered(const wchar_t* text) {
+        HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        const DWORD start = GetTickCount();
+        while (!Answered(text) && GetTickCount() - start < 10000) {
+            WaitPumping(never, 20);
+        }
+        CloseHandle(never);
+        return Answered(text);
+    }
+
+    void StartApp(bool expectOk = true) {
+        InitializeCriticalSection(&boxLock);
+        stopAnswering = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        answerer = CreateThread(nullptr, 0, &AnswerBoxes, this, 0, nullptr);
         app = std::make_unique<Dededid::App>(GetModuleHandleW(nullptr));
-        ASSERT_TRUE(app->StartupOk());
+        ASSERT_EQ(app->StartupOk(), expectOk);
         window = app->GetHwnd();
         ASSERT_NE(window, nullptr);
         // No library beside this program: the hook thread says so.
-        HWND box = nullptr;
-        const DWORD start = GetTickCount();
-        while (box == nullptr && GetTickCount() - start < 10000) {
-            for (HWND dialog : GlimraDriver::WindowsOf(GetCurrentProcessId(), L"#32770")) {
-                box = dialog;
-            }
-            HANDLE none = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-            WaitPumping(none, 20);
-            CloseHandle(none);
-        }
-        ASSERT_NE(box, nullptr) << "no message box from the hook thread";
-        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        ASSERT_TRUE(WaitForAnswered(L"Unable to install hook!"));
         for (const GlimraDriver::Control& control : GlimraDriver::ReadControls(window)) {
             if (_wcsicmp(control.className.c_str(), L"ComboBox") == 0) {
                 lists.push_back(control.window);
@@ -243,6 +307,11 @@ protected:
     POINT focus{};
     std::unique_ptr<Dededid::App> app;
     HWND window = nullptr;
+    HANDLE answerer = nullptr;
+    HANDLE stopAnswering = nullptr;
+    CRITICAL_SECTION boxLock;
+    std::vector<std::wstring> boxTexts;
+    Orvex::DirectX::DisplayAffinityFunction previousAffinity = nullptr;
     std::vector<HWND> lists; // Lens Mode, Cursor Colour, Background Tint, Glass Tint
 };
 
@@ -275,6 +344,33 @@ TEST_F(AppFramePath, OverlayShowsTheLensOutputAsTheListsChange) {
     Choose(0, 5); // None: the whole screen is background
     flip = NextFlip();
     EXPECT_EQ(CountOther(flip, Effect(kPicture, 0x000000FFu)), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppFramePath, WindowOutputWhenThereIsNoOverlayAndCaptureExclusionWorks) {
+    directDraw.accepted.clear();
+    previousAffinity = Orvex::DirectX::WindowOutput::SetDisplayAffinityFunction(&AcceptAffinity);
+    StartApp(true);
+    EXPECT_FALSE(Answered(L"Unable to create overlay interface!"));
+    HWND output = OutputWindow();
+    ASSERT_NE(output, nullptr);
+    EXPECT_TRUE(IsWindowVisible(output));
+    RECT rect{};
+    GetWindowRect(output, &rect);
+    EXPECT_EQ(rect.right - rect.left, width);
+    EXPECT_EQ(rect.bottom - rect.top, height);
+}
+
+TEST_F(AppFramePath, NoOutputWhenCaptureExclusionIsRefused) {
+    directDraw.accepted.clear();
+    previousAffinity = Orvex::DirectX::WindowOutput::SetDisplayAffinityFunction(&RefuseAffinity);
+    StartApp(false);
+    EXPECT_TRUE(Answered(L"Unable to create overlay interface!"));
+    EXPECT_FALSE(Answered(L"Unable to create capture interface!"));
+    EXPECT_EQ(OutputWindow(), nullptr);
 }
 
 } // namespace
