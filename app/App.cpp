@@ -53,7 +53,11 @@ App::App(HINSTANCE instance)
                                             0, 0, LR_SHARED | LR_DEFAULTSIZE));
     Create(kTitle, kWindowWidth, kWindowHeight,
            Orvex::GUI::Base::WndClass::RegisterGeneric(instance), nullptr);
-    if (hwnd != nullptr) {
+    if (hwnd == nullptr) {
+        // Without its window nothing was started and nothing could end the
+        // message loop: a failed start-up.
+        startupOk = false;
+    } else {
         SendMessageW(hwnd, WM_SETICON, ICON_SMALL, LPARAM(appIcon));
         SendMessageW(hwnd, WM_SETICON, ICON_BIG, LPARAM(appIcon));
     }
