@@ -258,6 +258,36 @@ TEST_F(Glimra, RunsWithoutTheHookLibrary) {
     EXPECT_EQ(glimra.WaitForExit(), 0u);
 }
 
+DEVMODEW CurrentMode() {
+    DEVMODEW mode{};
+    mode.dmSize = sizeof(mode);
+    EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode);
+    return mode;
+}
+
+TEST_F(Glimra, PutsBackTheDisplayModeOfItsStart) {
+    const DEVMODEW original = CurrentMode();
+    StartGlimra();
+    // Another program changes the mode while Glimra runs.
+    DEVMODEW other{};
+    other.dmSize = sizeof(other);
+    other.dmPelsWidth = 1024;
+    other.dmPelsHeight = 768;
+    other.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    ASSERT_EQ(ChangeDisplaySettingsW(&other, 0), DISP_CHANGE_SUCCESSFUL);
+    ASSERT_EQ(CurrentMode().dmPelsWidth, 1024u);
+    Quit();
+    const DEVMODEW after = CurrentMode();
+    EXPECT_EQ(after.dmPelsWidth, original.dmPelsWidth);
+    EXPECT_EQ(after.dmPelsHeight, original.dmPelsHeight);
+    EXPECT_EQ(after.dmBitsPerPel, original.dmBitsPerPel);
+    if (after.dmPelsWidth != original.dmPelsWidth) {
+        DEVMODEW back = original;
+        back.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+        ChangeDisplaySettingsW(&back, 0);
+    }
+}
+
 TEST_F(Glimra, CrashEndsTheProcessWithoutWaitingForADebugger) {
     StartGlimra();
     // A thread that starts at an address with nothing behind it.
