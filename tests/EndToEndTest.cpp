@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cwctype>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 #include <windows.h>
+// dbt.h needs the types of windows.h.
+#include <dbt.h>
 
 namespace {
 
@@ -255,6 +258,22 @@ TEST_F(Glimra, RunsWithoutTheHookLibrary) {
     box = glimra.WaitForMessageBox(L"Really close this application?");
     ASSERT_NE(box, nullptr);
     Process::Answer(box, IDYES);
+    EXPECT_EQ(glimra.WaitForExit(), 0u);
+}
+
+TEST_F(Glimra, RemovalOfItsDriveEndsItWithoutAQuestion) {
+    StartGlimra();
+    // Glimra runs in the program's directory, on the drive of ProgramDirectory().
+    const int drive = towupper(ProgramDirectory()[0]) - L'A';
+    DEV_BROADCAST_VOLUME volume{};
+    volume.dbcv_size = sizeof(volume);
+    volume.dbcv_devicetype = DBT_DEVTYP_VOLUME;
+    volume.dbcv_unitmask = 1u << ((drive + 1) % 26); // another drive: nothing happens
+    SendMessageW(window, WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, LPARAM(&volume));
+    ASSERT_TRUE(Sync(window));
+    EXPECT_TRUE(glimra.Running());
+    volume.dbcv_unitmask = 1u << drive;
+    SendMessageW(window, WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, LPARAM(&volume));
     EXPECT_EQ(glimra.WaitForExit(), 0u);
 }
 
