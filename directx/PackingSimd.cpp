@@ -9,9 +9,10 @@ Level BestLevel() {
 #if GLIMRA_PACKING_X86
     // The processor's features, including the system's saving of the wide
     // registers, read once.
-    static const Level best = __builtin_cpu_supports("avx2")   ? Level::Avx2
-                              : __builtin_cpu_supports("sse2") ? Level::Sse2
-                                                               : Level::None;
+    static const Level best = __builtin_cpu_supports("avx2")    ? Level::Avx2
+                              : __builtin_cpu_supports("ssse3") ? Level::Ssse3
+                              : __builtin_cpu_supports("sse2")  ? Level::Sse2
+                                                                : Level::None;
     return best;
 #else
     return Level::None;
@@ -23,6 +24,10 @@ void PackYuv32(Level level, const Raster::PixelBuffer& source, std::uint8_t* des
 #if GLIMRA_PACKING_X86
     if (level == Level::Avx2) {
         Kernels::PackYuvAvx2(source, destination, destinationPitch, uyvy);
+        return;
+    }
+    if (level == Level::Ssse3) {
+        Kernels::PackYuvSsse3(source, destination, destinationPitch, uyvy);
         return;
     }
     if (level == Level::Sse2) {
@@ -44,7 +49,7 @@ void PackRgb16From32(Level level, const Raster::PixelBuffer& source, std::uint8_
         Kernels::PackRgb16Avx2(source, destination, destinationPitch, sixBitGreen);
         return;
     }
-    if (level == Level::Sse2) {
+    if (level == Level::Sse2 || level == Level::Ssse3) {
         Kernels::PackRgb16Sse2(source, destination, destinationPitch, sixBitGreen);
         return;
     }

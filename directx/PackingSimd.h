@@ -9,14 +9,14 @@
 
 namespace Orvex::DirectX::Simd {
 
-enum class Level { None, Sse2, Avx2 };
+enum class Level { None, Sse2, Ssse3, Avx2 };
 
 // The widest vector path this processor runs (None where the build has none).
 Level BestLevel();
 
 // The same conversions as PackYuv and PackRgb16 for a 32-bit source, on the
 // given path (which the processor must support; None is the plain-C++ row
-// code).
+// code). The 16-bit packer has no SSSE3 path of its own and takes the SSE2 one.
 void PackYuv32(Level level, const Raster::PixelBuffer& source, std::uint8_t* destination,
                std::uint32_t destinationPitch, bool uyvy);
 void PackRgb16From32(Level level, const Raster::PixelBuffer& source, std::uint8_t* destination,

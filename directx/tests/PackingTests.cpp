@@ -191,6 +191,9 @@ TEST(PackingRandom, FastEqualsReference) {
     if (Orvex::DirectX::Simd::BestLevel() >= Level::Sse2) {
         levels.push_back(Level::Sse2);
     }
+    if (Orvex::DirectX::Simd::BestLevel() >= Level::Ssse3) {
+        levels.push_back(Level::Ssse3);
+    }
     if (Orvex::DirectX::Simd::BestLevel() >= Level::Avx2) {
         levels.push_back(Level::Avx2);
     }
@@ -230,9 +233,10 @@ TEST(PackingRandom, FastEqualsReference) {
         });
         if (bytesPerPixel == 4) {
             for (Level level : levels) {
-                check(level == Level::None   ? "scalar"
-                      : level == Level::Sse2 ? "SSE2"
-                                             : "AVX2",
+                check(level == Level::None    ? "scalar"
+                      : level == Level::Sse2  ? "SSE2"
+                      : level == Level::Ssse3 ? "SSSE3"
+                                              : "AVX2",
                       [&](std::uint8_t* out) {
                           yuv ? Orvex::DirectX::Simd::PackYuv32(level, image.buffer, out, outPitch,
                                                                 code == FourCcUyvy)
