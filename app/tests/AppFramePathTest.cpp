@@ -374,3 +374,19 @@ TEST_F(AppFramePath, NoOutputWhenCaptureExclusionIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AppFramePath, LensIndexOutsideTheModesKeepsTheLensAndTheFrames) {
+    StartApp();
+    Choose(3, 1); // Glass Tint: Inverted, to tell the full-screen lens apart
+    ASSERT_EQ(CountOther(NextFlip(), Effect(kPicture, Raster::kInvert)), 0);
+    for (int index : {-1, 6, 1000}) {
+        app->SelectLens(index);
+        const std::vector<std::uint8_t> flip = NextFlip();
+        ASSERT_FALSE(flip.empty()) << index;
+        EXPECT_EQ(CountOther(flip, Effect(kPicture, Raster::kInvert)), 0) << index;
+    }
+}
+
+} // namespace
