@@ -16,9 +16,9 @@ struct Avx2 {
     static Register Set32(int v) { return _mm256_set1_epi32(v); }
     static Register Add16(Register a, Register b) { return _mm256_add_epi16(a, b); }
     static Register Sub16(Register a, Register b) { return _mm256_sub_epi16(a, b); }
-    static Register Mul16(Register a, Register b) { return _mm256_mullo_epi16(a, b); }
     static Register ShiftRight16(Register a, int n) { return _mm256_srli_epi16(a, n); }
     static Register ShiftLeft16(Register a, int n) { return _mm256_slli_epi16(a, n); }
+    static Register And(Register a, Register b) { return _mm256_and_si256(a, b); }
     static Register Or(Register a, Register b) { return _mm256_or_si256(a, b); }
     static Register Xor(Register a, Register b) { return _mm256_xor_si256(a, b); }
     // ~a & b
@@ -34,33 +34,16 @@ struct Avx2 {
         return _mm256_broadcastsi128_si256(
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
     }
+    static Register MultiplyRound16(Register a, Register b) { return _mm256_mulhrs_epi16(a, b); }
+    static Register MultiplyAddPairs16(Register a, Register b) { return _mm256_madd_epi16(a, b); }
+    // Two registers of 32-bit values below 65536 as 16-bit lanes.
+    static Register PackWords32(Register a, Register b) { return _mm256_packus_epi32(a, b); }
     static Register UnpackLow64(Register a, Register b) { return _mm256_unpacklo_epi64(a, b); }
     static Register UnpackHigh64(Register a, Register b) { return _mm256_unpackhi_epi64(a, b); }
 
-    // Byte shuffles within each 128-bit half: the first load's four pixels of
-    // a half fill its low eight bytes, the second load's its high eight, so the
-    // lanes hold pixels 0-3, 8-11 | 4-7, 12-15; Store puts the 64-bit quarters
-    // back in order.
-    static Register Spread(Register pixels, char byte, bool high) {
-        const char z = -1; // a zero byte
-        const char b = byte;
-        const Register toLow =
-            _mm256_setr_epi8(b, z, b + 4, z, b + 8, z, b + 12, z, z, z, z, z, z, z, z, z, b, z,
-                             b + 4, z, b + 8, z, b + 12, z, z, z, z, z, z, z, z, z);
-        const Register toHigh =
-            _mm256_setr_epi8(z, z, z, z, z, z, z, z, b, z, b + 4, z, b + 8, z, b + 12, z, z, z, z,
-                             z, z, z, z, z, b, z, b + 4, z, b + 8, z, b + 12, z);
-        return _mm256_shuffle_epi8(pixels, high ? toHigh : toLow);
-    }
-    static void Load(const std::uint8_t* in, Register& first, Register& second, Register& third) {
-        const Register low = _mm256_loadu_si256(reinterpret_cast<const Register*>(in));
-        const Register high = _mm256_loadu_si256(reinterpret_cast<const Register*>(in + 32));
-        first = _mm256_or_si256(Spread(low, 0, false), Spread(high, 0, true));
-        second = _mm256_or_si256(Spread(low, 1, false), Spread(high, 1, true));
-        third = _mm256_or_si256(Spread(low, 2, false), Spread(high, 2, true));
-    }
-    // Eight pixels each; the 64-bit unpacks of the two leave the 64-bit
-    // quarters of their lanes in the order that Store undoes.
+    // Eight pixels each. The unpacks and packs of the two work within each
+    // 128-bit half, so their results hold pixels 0-3, 8-11 | 4-7, 12-15; Store
+    // puts the 64-bit quarters back in order.
     static void LoadHalves(const std::uint8_t* in, Register& first, Register& second) {
         first = _mm256_loadu_si256(reinterpret_cast<const Register*>(in));
         second = _mm256_loadu_si256(reinterpret_cast<const Register*>(in + 32));
@@ -81,8 +64,8 @@ void PackYuvAvx2(const Raster::PixelBuffer& source, std::uint8_t* destination,
 
 void PackRgb16Avx2(const Raster::PixelBuffer& source, std::uint8_t* destination,
                    std::uint32_t destinationPitch, bool sixBitGreen) {
-    sixBitGreen ? PackRgb16Rows<Avx2, true>(source, destination, destinationPitch)
-                : PackRgb16Rows<Avx2, false>(source, destination, destinationPitch);
+    sixBitGreen ? PackRgb16RowsRounding<Avx2, true>(source, destination, destinationPitch)
+                : PackRgb16RowsRounding<Avx2, false>(source, destination, destinationPitch);
 }
 
 } // namespace Orvex::DirectX::Kernels

@@ -169,26 +169,70 @@ template <class Ops> typename Ops::Register Reduce(typename Ops::Register value,
     return Ops::ShiftRight16(Ops::Add16(t, Ops::ShiftRight16(t, 8)), 8);
 }
 
-template <class Ops, bool sixBitGreen>
-void PackRgb16Rows(const Raster::PixelBuffer& source, std::uint8_t* destination,
-                   std::uint32_t destinationPitch) {
-    using R = typename Ops::Register;
+// Calls packBlock(in, out) for each run of Ops::pixels pixels of every row and
+// packs the rest of the row plainly.
+template <class Ops, bool sixBitGreen, class BlockFunction>
+void PackRgb16Blocks(const Raster::PixelBuffer& source, std::uint8_t* destination,
+                     std::uint32_t destinationPitch, BlockFunction packBlock) {
     const int blocks = source.width / Ops::pixels;
     const PackingRows::ChannelTables& tables =
         sixBitGreen ? PackingRows::tables565 : PackingRows::tables555;
     PackingRows::ForEachRow(
         source, destination, destinationPitch, [&](const std::uint8_t* in, std::uint8_t* out) {
             for (int block = 0; block < blocks; ++block) {
-                R first, second, third;
-                Ops::Load(in, first, second, third);
-                const R blue = Reduce<Ops>(first, 31);
-                const R green = Ops::ShiftLeft16(Reduce<Ops>(second, sixBitGreen ? 63 : 31), 5);
-                const R red = Ops::ShiftLeft16(Reduce<Ops>(third, 31), sixBitGreen ? 11 : 10);
-                Ops::Store(out, Ops::Or(Ops::Or(blue, green), red));
+                packBlock(in, out);
                 in += 4 * Ops::pixels;
                 out += 2 * Ops::pixels;
             }
             PackingRows::PackRgb16Row<4>(in, out, source.width - blocks * Ops::pixels, tables);
+        });
+}
+
+template <class Ops, bool sixBitGreen>
+void PackRgb16Rows(const Raster::PixelBuffer& source, std::uint8_t* destination,
+                   std::uint32_t destinationPitch) {
+    using R = typename Ops::Register;
+    PackRgb16Blocks<Ops, sixBitGreen>(
+        source, destination, destinationPitch, [](const std::uint8_t* in, std::uint8_t* out) {
+            R first, second, third;
+            Ops::Load(in, first, second, third);
+            const R blue = Reduce<Ops>(first, 31);
+            const R green = Ops::ShiftLeft16(Reduce<Ops>(second, sixBitGreen ? 63 : 31), 5);
+            const R red = Ops::ShiftLeft16(Reduce<Ops>(third, 31), sixBitGreen ? 11 : 10);
+            Ops::Store(out, Ops::Or(Ops::Or(blue, green), red));
+        });
+}
+
+// The 16-bit packer for processors with the rounding 16-bit multiply of SSSE3,
+// on 32-bit lanes, one pixel each. Ops::LoadHalves gives the first and the
+// second half of Ops::pixels pixels, Ops::PackWords32 turns two registers of
+// 32-bit values below 65536 into one of 16-bit lanes, and Ops::Store writes
+// those in pixel order.
+//
+// The rounding multiply gives (v * m + 16384) >> 15, which for every byte v is
+// the nearest of 31 levels with m = 3984 and of 63 with m = 8096. The pixel's
+// bytes b0 and b2 stay in place as the two 16-bit halves of its lane, b1 moves
+// to the low half (b3 to the high one, where it is multiplied by 0); the
+// reduced green, moved to its field, is added to blue, and one multiply-add
+// of the halves puts red above them.
+template <class Ops, bool sixBitGreen>
+void PackRgb16RowsRounding(const Raster::PixelBuffer& source, std::uint8_t* destination,
+                           std::uint32_t destinationPitch) {
+    using R = typename Ops::Register;
+    const R lowBytes = Ops::Set32(0x00FF00FF);
+    const R scaleBlueRed = Ops::Set16(3984);
+    const R scaleGreen = Ops::Set32(sixBitGreen ? 8096 : 3984);
+    const R placeRed = Ops::Set32(1 | (sixBitGreen ? 1 << 11 : 1 << 10) << 16);
+    auto pack = [&](R pixels) {
+        const R blueRed = Ops::MultiplyRound16(Ops::And(pixels, lowBytes), scaleBlueRed);
+        const R green = Ops::MultiplyRound16(Ops::ShiftRight16(pixels, 8), scaleGreen);
+        return Ops::MultiplyAddPairs16(Ops::Add16(blueRed, Ops::ShiftLeft16(green, 5)), placeRed);
+    };
+    PackRgb16Blocks<Ops, sixBitGreen>(
+        source, destination, destinationPitch, [&](const std::uint8_t* in, std::uint8_t* out) {
+            R first, second;
+            Ops::LoadHalves(in, first, second);
+            Ops::Store(out, Ops::PackWords32(pack(first), pack(second)));
         });
 }
 
@@ -206,6 +250,8 @@ void PackRgb16Sse2(const Raster::PixelBuffer& source, std::uint8_t* destination,
                    std::uint32_t destinationPitch, bool sixBitGreen);
 void PackYuvAvx2(const Raster::PixelBuffer& source, std::uint8_t* destination,
                  std::uint32_t destinationPitch, bool uyvy);
+void PackRgb16Ssse3(const Raster::PixelBuffer& source, std::uint8_t* destination,
+                    std::uint32_t destinationPitch, bool sixBitGreen);
 void PackRgb16Avx2(const Raster::PixelBuffer& source, std::uint8_t* destination,
                    std::uint32_t destinationPitch, bool sixBitGreen);
 

@@ -49,7 +49,11 @@ void PackRgb16From32(Level level, const Raster::PixelBuffer& source, std::uint8_
         Kernels::PackRgb16Avx2(source, destination, destinationPitch, sixBitGreen);
         return;
     }
-    if (level == Level::Sse2 || level == Level::Ssse3) {
+    if (level == Level::Ssse3) {
+        Kernels::PackRgb16Ssse3(source, destination, destinationPitch, sixBitGreen);
+        return;
+    }
+    if (level == Level::Sse2) {
         Kernels::PackRgb16Sse2(source, destination, destinationPitch, sixBitGreen);
         return;
     }

@@ -16,7 +16,7 @@ Level BestLevel();
 
 // The same conversions as PackYuv and PackRgb16 for a 32-bit source, on the
 // given path (which the processor must support; None is the plain-C++ row
-// code). The 16-bit packer has no SSSE3 path of its own and takes the SSE2 one.
+// code).
 void PackYuv32(Level level, const Raster::PixelBuffer& source, std::uint8_t* destination,
                std::uint32_t destinationPitch, bool uyvy);
 void PackRgb16From32(Level level, const Raster::PixelBuffer& source, std::uint8_t* destination,

@@ -36,6 +36,13 @@ struct Sse2 {
     static Register RepeatBytes(const char (&bytes)[16]) {
         return _mm_loadu_si128(reinterpret_cast<const Register*>(bytes));
     }
+    // Two registers of 32-bit values below 65536 as 16-bit lanes: offset to
+    // the signed range for the saturating pack and back.
+    static Register PackWords32(Register a, Register b) {
+        const Register offset = _mm_set1_epi32(0x8000);
+        return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(a, offset), _mm_sub_epi32(b, offset)),
+                             _mm_set1_epi16(static_cast<short>(0x8000)));
+    }
     static Register UnpackLow64(Register a, Register b) { return _mm_unpacklo_epi64(a, b); }
     static Register UnpackHigh64(Register a, Register b) { return _mm_unpackhi_epi64(a, b); }
     // Four pixels each: the unpacks leave the lanes in pixel order.
