@@ -4,6 +4,7 @@
 #include "directx/Rgb16Packing.h"
 #include "directx/YuvPacking.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -179,6 +180,26 @@ TEST_P(Packing, Rgb16WhiteFillsTheFormatAndPaddingStaysUntouched) {
     }
 }
 
+using Simd::Level;
+
+// Every path of the 32-bit packers that this processor runs.
+std::vector<Level> AvailableLevels() {
+    std::vector<Level> levels;
+    for (Level level : {Level::None, Level::Sse2, Level::Ssse3, Level::Avx2}) {
+        if (level <= Simd::BestLevel()) {
+            levels.push_back(level);
+        }
+    }
+    return levels;
+}
+
+const char* LevelName(Level level) {
+    return level == Level::None    ? "scalar"
+           : level == Level::Sse2  ? "SSE2"
+           : level == Level::Ssse3 ? "SSSE3"
+                                   : "AVX2";
+}
+
 // The fast implementations against the plain ones, byte for byte, on random
 // frames, sizes and pitches: the public functions (which pick the widest path
 // the processor has, and take 24-bit frames) and each vector path the
@@ -186,17 +207,7 @@ TEST_P(Packing, Rgb16WhiteFillsTheFormatAndPaddingStaysUntouched) {
 // unwritten byte shows. The fourth byte of 32-bit pixels is random too, so
 // reading it would change the output of one but not of the other.
 TEST(PackingRandom, FastEqualsReference) {
-    using Orvex::DirectX::Simd::Level;
-    std::vector<Level> levels{Level::None};
-    if (Orvex::DirectX::Simd::BestLevel() >= Level::Sse2) {
-        levels.push_back(Level::Sse2);
-    }
-    if (Orvex::DirectX::Simd::BestLevel() >= Level::Ssse3) {
-        levels.push_back(Level::Ssse3);
-    }
-    if (Orvex::DirectX::Simd::BestLevel() >= Level::Avx2) {
-        levels.push_back(Level::Avx2);
-    }
+    const std::vector<Level> levels = AvailableLevels();
     std::mt19937 random(20261222);
     for (int round = 0; round < 400; ++round) {
         const int bytesPerPixel = round % 2 ? 4 : 3;
@@ -233,17 +244,51 @@ TEST(PackingRandom, FastEqualsReference) {
         });
         if (bytesPerPixel == 4) {
             for (Level level : levels) {
-                check(level == Level::None    ? "scalar"
-                      : level == Level::Sse2  ? "SSE2"
-                      : level == Level::Ssse3 ? "SSSE3"
-                                              : "AVX2",
-                      [&](std::uint8_t* out) {
-                          yuv ? Orvex::DirectX::Simd::PackYuv32(level, image.buffer, out, outPitch,
-                                                                code == FourCcUyvy)
-                              : Orvex::DirectX::Simd::PackRgb16From32(
-                                    level, image.buffer, out, outPitch, code == GreenMask565);
-                      });
+                check(LevelName(level), [&](std::uint8_t* out) {
+                    yuv ? Orvex::DirectX::Simd::PackYuv32(level, image.buffer, out, outPitch,
+                                                          code == FourCcUyvy)
+                        : Orvex::DirectX::Simd::PackRgb16From32(level, image.buffer, out, outPitch,
+                                                                code == GreenMask565);
+                });
             }
+        }
+    }
+}
+
+// The index of the first byte where the two differ, -1 where they are equal.
+long FirstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    const auto [at, unused] = std::mismatch(a.begin(), a.end(), b.begin());
+    return at == a.end() ? -1 : static_cast<long>(at - a.begin());
+}
+
+// Each vector path against the plain one on a frame where the first two bytes
+// take every pair of values (so every byte value meets every lane of a step)
+// and the third byte varies with both, in both YUV orders and both 16-bit
+// layouts.
+TEST(PackingPaths, EveryPathMatchesTheReferenceOverAllBytePairs) {
+    Image image(256, 256, 4, 256 * 4);
+    std::mt19937 random(7);
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            image.Set(x, y, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                      static_cast<std::uint8_t>(x * 7 + y * 3));
+            image.Pixel(x, y)[3] = static_cast<std::uint8_t>(random());
+        }
+    }
+    const std::uint32_t pitch = 2 * 256;
+    std::vector<std::uint8_t> expected(pitch * 256), actual(pitch * 256);
+    for (Level level : AvailableLevels()) {
+        for (std::uint32_t code : {FourCcUyvy, FourCcYuy2}) {
+            PackYuvReference(image.buffer, expected.data(), pitch, code);
+            Simd::PackYuv32(level, image.buffer, actual.data(), pitch, code == FourCcUyvy);
+            EXPECT_EQ(FirstDifference(actual, expected), -1)
+                << LevelName(level) << ", code " << code;
+        }
+        for (std::uint32_t mask : {GreenMask565, GreenMask555}) {
+            PackRgb16Reference(image.buffer, expected.data(), pitch, mask);
+            Simd::PackRgb16From32(level, image.buffer, actual.data(), pitch, mask == GreenMask565);
+            EXPECT_EQ(FirstDifference(actual, expected), -1)
+                << LevelName(level) << ", mask " << mask;
         }
     }
 }
