@@ -1,8 +1,10 @@
 #pragma once
 // The vector packers written once over a small set of lane operations (Ops);
 // PackingSse2.cpp, PackingSsse3.cpp and PackingAvx2.cpp instantiate them with
-// their registers. Every sum fits a 16-bit lane: luma below 56229 unsigned,
-// chroma within +-28688 signed, 16-bit channel reductions below 16194.
+// their registers. Every sum fits a 16-bit lane: luma with its offsets below
+// 60325, chroma with its offset from 4079 to 61199 (both unsigned), each
+// partial sum of a byte multiply-add within +-32640, 16-bit channel
+// reductions below 16194.
 
 #include "directx/PackingRows.h"
 #include "raster/PixelBuffer.h"
@@ -10,6 +12,37 @@
 #include <cstdint>
 
 namespace Orvex::DirectX::Kernels {
+
+// The bytes of each pair from the luma sums with their offsets (luma in the
+// high byte of each 16-bit lane) and the inverted pair chroma (in the high
+// byte of the lane that outputs it), in the order of the lanes.
+template <class Ops, bool uyvy>
+typename Ops::Register PackYuvLanes(typename Ops::Register y, typename Ops::Register inverse) {
+    if constexpr (uyvy) {
+        // 255 - inverse in the low byte, below the luma.
+        return Ops::Sub16(Ops::Or(y, Ops::Set16(0x00FF)), Ops::ShiftRight16(inverse, 8));
+    } else {
+        return Ops::Xor(Ops::ShiftRight16(y, 8),
+                        Ops::AndNot(inverse, Ops::Set16(static_cast<short>(0xFF00))));
+    }
+}
+
+// Calls packBlock(in, out) for each run of Ops::pixels pixels of every row and
+// packs the rest of the row plainly.
+template <class Ops, bool uyvy, class BlockFunction>
+void PackYuvBlocks(const Raster::PixelBuffer& source, std::uint8_t* destination,
+                   std::uint32_t destinationPitch, BlockFunction packBlock) {
+    const int pairs = source.width / 2;
+    constexpr int blockPairs = Ops::pixels / 2;
+    PackingRows::ForEachRow(
+        source, destination, destinationPitch, [&](const std::uint8_t* in, std::uint8_t* out) {
+            int done = 0;
+            for (; done + blockPairs <= pairs; done += blockPairs) {
+                packBlock(in + 8 * done, out + 4 * done);
+            }
+            PackingRows::PackYuvRow<4, uyvy>(in + 8 * done, out + 4 * done, pairs - done);
+        });
+}
 
 // The YUV packer for processors with byte shuffles and byte multiply-adds.
 // Ops::pixels 32-bit pixels per step: Ops::LoadHalves gives the first and the
@@ -50,12 +83,7 @@ public:
             Ops::Add16(Ops::MultiplyAddBytes(u, otherU), Ops::MultiplyAddBytes(v, otherV)),
             chromaBias);
         const R inverse = Ops::AverageBytes(own, Ops::ShuffleBytes(other, swapPair));
-        if constexpr (uyvy) {
-            // 255 - inverse in the low byte, below the luma.
-            Ops::Store(out, Ops::Sub16(Ops::Or(y, lowByte), Ops::ShiftRight16(inverse, 8)));
-        } else {
-            Ops::Store(out, Ops::Xor(Ops::ShiftRight16(y, 8), Ops::AndNot(inverse, highByte)));
-        }
+        Ops::Store(out, PackYuvLanes<Ops, uyvy>(y, inverse));
     }
 
 private:
@@ -81,83 +109,50 @@ private:
     const R otherV = uyvy ? Weights(0, -112, 0, 18) : Weights(0, 18, 0, -112);
     const R lumaBias = Ops::Set16(128 + 16 * 256);
     const R chromaBias = Ops::Set16(0x7F7F);
-    const R lowByte = Ops::Set16(0x00FF);
-    const R highByte = Ops::Set16(static_cast<short>(0xFF00));
 };
 
 template <class Ops, bool uyvy>
 void PackYuvRowsBytes(const Raster::PixelBuffer& source, std::uint8_t* destination,
                       std::uint32_t destinationPitch) {
-    const YuvByteBlock<Ops, uyvy> block;
-    const int pairs = source.width / 2;
-    constexpr int blockPairs = Ops::pixels / 2;
-    PackingRows::ForEachRow(
-        source, destination, destinationPitch, [&](const std::uint8_t* in, std::uint8_t* out) {
-            int done = 0;
-            for (; done + blockPairs <= pairs; done += blockPairs) {
-                block(in + 8 * done, out + 4 * done);
-            }
-            PackingRows::PackYuvRow<4, uyvy>(in + 8 * done, out + 4 * done, pairs - done);
-        });
+    PackYuvBlocks<Ops, uyvy>(source, destination, destinationPitch, YuvByteBlock<Ops, uyvy>());
 }
 
-// The YUV packer on 16- and 32-bit lanes only (SSE2). Ops::pixels 32-bit
-// pixels per step; Ops::Load gives their first three bytes as 16-bit lanes,
-// Ops::Store writes lanes back in pixel order (whatever order Load left them
-// in).
+// The YUV packer on 16-bit lanes only (SSE2), with the luma and chroma bytes
+// formed as by YuvByteBlock, from 16-bit multiplies of each byte. Ops::pixels
+// 32-bit pixels per step; Ops::Load gives their first three bytes as 16-bit
+// lanes in pixel order, Ops::Store writes lanes back in that order, and
+// Ops::SwapPairs16 swaps the two 16-bit halves of every 32-bit lane.
 template <class Ops, bool uyvy>
 void PackYuvRows(const Raster::PixelBuffer& source, std::uint8_t* destination,
                  std::uint32_t destinationPitch) {
     using R = typename Ops::Register;
-    const int pairs = source.width / 2;
-    const int blocks = pairs / (Ops::pixels / 2);
-    const R rounding = Ops::Set16(128);
-    const R ones = Ops::Set16(1);
-    const R highByte = Ops::Set16(static_cast<short>(0xFF00));
-    // The offsets (16 for luma, 128 for chroma) of the four bytes of a pair,
-    // added once to the packed word: ((a + 128) + (b + 128)) >> 1 is
-    // ((a + b) >> 1) + 128, and each field ends in 0 ... 255, so adding the
-    // signed fields and the offsets gives exactly the bytes.
-    const R offsets = Ops::Set32(uyvy ? 0x10801080 : static_cast<int>(0x80108010u));
-    PackingRows::ForEachRow(
+    // Weights for the even lanes (first) and the odd ones (second).
+    auto weights = [](int even, int odd) {
+        return Ops::Set32(static_cast<int>((even & 0xFFFF) | static_cast<unsigned>(odd) << 16));
+    };
+    const R luma0 = Ops::Set16(66), luma1 = Ops::Set16(129), luma2 = Ops::Set16(25);
+    // Negated chroma weights: -112, 94, 18 (first) and 38, 74, -112 (second).
+    const R own0 = uyvy ? weights(-112, 38) : weights(38, -112);
+    const R own1 = uyvy ? weights(94, 74) : weights(74, 94);
+    const R own2 = uyvy ? weights(18, -112) : weights(-112, 18);
+    const R other0 = uyvy ? weights(38, -112) : weights(-112, 38);
+    const R other1 = uyvy ? weights(74, 94) : weights(94, 74);
+    const R other2 = uyvy ? weights(-112, 18) : weights(18, -112);
+    const R lumaBias = Ops::Set16(128 + 16 * 256);
+    const R chromaBias = Ops::Set16(0x7F7F);
+    auto weigh = [](R b0, R b1, R b2, R w0, R w1, R w2, R bias) {
+        return Ops::Add16(Ops::Add16(Ops::Mul16(b0, w0), Ops::Mul16(b1, w1)),
+                          Ops::Add16(Ops::Mul16(b2, w2), bias));
+    };
+    PackYuvBlocks<Ops, uyvy>(
         source, destination, destinationPitch, [&](const std::uint8_t* in, std::uint8_t* out) {
-            for (int block = 0; block < blocks; ++block) {
-                R first, second, third;
-                Ops::Load(in, first, second, third);
-                R y = Ops::Add16(Ops::Mul16(first, Ops::Set16(66)),
-                                 Ops::Mul16(second, Ops::Set16(129)));
-                y = Ops::Add16(y, Ops::Mul16(third, Ops::Set16(25)));
-                // Luma already in its place: the high byte of each 16-bit lane for
-                // "UYVY", the low byte for "YUY2".
-                y = Ops::Add16(y, rounding);
-                y = uyvy ? Ops::And(y, highByte) : Ops::ShiftRight16(y, 8);
-
-                R c1 = Ops::Sub16(Ops::Mul16(first, Ops::Set16(112)),
-                                  Ops::Mul16(second, Ops::Set16(94)));
-                c1 = Ops::Sub16(c1, Ops::Mul16(third, Ops::Set16(18)));
-                c1 = Ops::ShiftRightSigned16(Ops::Add16(c1, rounding), 8);
-
-                R c2 = Ops::Sub16(Ops::Mul16(third, Ops::Set16(112)),
-                                  Ops::Mul16(first, Ops::Set16(38)));
-                c2 = Ops::Sub16(c2, Ops::Mul16(second, Ops::Set16(74)));
-                c2 = Ops::ShiftRightSigned16(Ops::Add16(c2, rounding), 8);
-
-                // Each 32-bit lane holds a pair (left in the low word): sum, halve.
-                const R c1Pair = Ops::ShiftRightSigned32(Ops::MultiplyAddPairs16(c1, ones), 1);
-                const R c2Pair = Ops::ShiftRightSigned32(Ops::MultiplyAddPairs16(c2, ones), 1);
-                R packed;
-                if constexpr (uyvy) {
-                    packed = Ops::Add32(Ops::Add32(c1Pair, Ops::ShiftLeft32(c2Pair, 16)),
-                                        Ops::Add32(y, offsets));
-                } else {
-                    packed = Ops::Add32(Ops::Add32(y, Ops::ShiftLeft32(c2Pair, 8)),
-                                        Ops::Add32(Ops::ShiftLeft32(c1Pair, 24), offsets));
-                }
-                Ops::Store(out, packed);
-                in += 4 * Ops::pixels;
-                out += 2 * Ops::pixels;
-            }
-            PackingRows::PackYuvRow<4, uyvy>(in, out, pairs - blocks * (Ops::pixels / 2));
+            R b0, b1, b2;
+            Ops::Load(in, b0, b1, b2);
+            const R y = weigh(b0, b1, b2, luma0, luma1, luma2, lumaBias);
+            const R own = weigh(b0, b1, b2, own0, own1, own2, chromaBias);
+            const R other = weigh(b0, b1, b2, other0, other1, other2, chromaBias);
+            Ops::Store(out,
+                       PackYuvLanes<Ops, uyvy>(y, Ops::AverageBytes(own, Ops::SwapPairs16(other))));
         });
 }
 

@@ -20,12 +20,7 @@ struct Sse2 {
     static Register Sub16(Register a, Register b) { return _mm_sub_epi16(a, b); }
     static Register Mul16(Register a, Register b) { return _mm_mullo_epi16(a, b); }
     static Register ShiftRight16(Register a, int n) { return _mm_srli_epi16(a, n); }
-    static Register ShiftRightSigned16(Register a, int n) { return _mm_srai_epi16(a, n); }
     static Register ShiftLeft16(Register a, int n) { return _mm_slli_epi16(a, n); }
-    static Register Add32(Register a, Register b) { return _mm_add_epi32(a, b); }
-    static Register ShiftRight32(Register a, int n) { return _mm_srli_epi32(a, n); }
-    static Register ShiftLeft32(Register a, int n) { return _mm_slli_epi32(a, n); }
-    static Register ShiftRightSigned32(Register a, int n) { return _mm_srai_epi32(a, n); }
     static Register MultiplyAddPairs16(Register a, Register b) { return _mm_madd_epi16(a, b); }
     static Register And(Register a, Register b) { return _mm_and_si128(a, b); }
     static Register Or(Register a, Register b) { return _mm_or_si128(a, b); }
@@ -42,6 +37,10 @@ struct Sse2 {
         const Register offset = _mm_set1_epi32(0x8000);
         return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(a, offset), _mm_sub_epi32(b, offset)),
                              _mm_set1_epi16(static_cast<short>(0x8000)));
+    }
+    static Register SwapPairs16(Register a) {
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, _MM_SHUFFLE(2, 3, 0, 1)),
+                                   _MM_SHUFFLE(2, 3, 0, 1));
     }
     static Register UnpackLow64(Register a, Register b) { return _mm_unpacklo_epi64(a, b); }
     static Register UnpackHigh64(Register a, Register b) { return _mm_unpackhi_epi64(a, b); }
