@@ -12,14 +12,15 @@ if(BUILD_TESTING)
   include(GoogleTest)
 endif()
 
-# glimra_add_test(NAME SOURCES a.cpp b.cpp LIBS lib... [LABELS l...] [RESOURCE_LOCK r])
+# glimra_add_test(NAME SOURCES a.cpp b.cpp LIBS lib... [LABELS l...] [RESOURCE_LOCK r]
+#                 [TIMEOUT s] [TEST_FILTER gtest-filter])
 # One GoogleTest program; its tests are listed when CTest runs (under Wine
 # in the MinGW build), not at build time.
 function(glimra_add_test name)
   if(NOT BUILD_TESTING)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "RESOURCE_LOCK;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK;TIMEOUT;TEST_FILTER" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
   set(properties "")
@@ -33,7 +34,12 @@ function(glimra_add_test name)
     set(ARG_TIMEOUT 120)
   endif()
   list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
+  set(filter "")
+  if(ARG_TEST_FILTER)
+    set(filter TEST_FILTER "${ARG_TEST_FILTER}")
+  endif()
   gtest_discover_tests(${name}
+    ${filter}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     PROPERTIES ${properties})
