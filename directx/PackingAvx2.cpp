@@ -11,6 +11,7 @@ namespace {
 struct Avx2 {
     using Register = __m256i;
     static constexpr int pixels = 16;
+    static constexpr bool hasRoundingMultiply = true;
 
     static Register Set16(short v) { return _mm256_set1_epi16(v); }
     static Register Set32(int v) { return _mm256_set1_epi32(v); }
@@ -64,8 +65,8 @@ void PackYuvAvx2(const Raster::PixelBuffer& source, std::uint8_t* destination,
 
 void PackRgb16Avx2(const Raster::PixelBuffer& source, std::uint8_t* destination,
                    std::uint32_t destinationPitch, bool sixBitGreen) {
-    sixBitGreen ? PackRgb16RowsRounding<Avx2, true>(source, destination, destinationPitch)
-                : PackRgb16RowsRounding<Avx2, false>(source, destination, destinationPitch);
+    sixBitGreen ? PackRgb16Rows<Avx2, true>(source, destination, destinationPitch)
+                : PackRgb16Rows<Avx2, false>(source, destination, destinationPitch);
 }
 
 } // namespace Orvex::DirectX::Kernels

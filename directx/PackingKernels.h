@@ -2,9 +2,8 @@
 // The vector packers written once over a small set of lane operations (Ops);
 // PackingSse2.cpp, PackingSsse3.cpp and PackingAvx2.cpp instantiate them with
 // their registers. Every sum fits a 16-bit lane: luma with its offsets below
-// 60325, chroma with its offset from 4079 to 61199 (both unsigned), each
-// partial sum of a byte multiply-add within +-32640, 16-bit channel
-// reductions below 16194.
+// 60325, chroma with its offset from 4079 to 61199 (both unsigned), and each
+// partial sum of a byte multiply-add within +-32640.
 
 #include "directx/PackingRows.h"
 #include "raster/PixelBuffer.h"
@@ -156,78 +155,56 @@ void PackYuvRows(const Raster::PixelBuffer& source, std::uint8_t* destination,
         });
 }
 
-// (v * levels + 127) / 255 for every byte v, exactly: (t + (t >> 8)) >> 8
-// with t = v * levels + 128.
-template <class Ops> typename Ops::Register Reduce(typename Ops::Register value, short levels) {
-    const typename Ops::Register t =
-        Ops::Add16(Ops::Mul16(value, Ops::Set16(levels)), Ops::Set16(128));
-    return Ops::ShiftRight16(Ops::Add16(t, Ops::ShiftRight16(t, 8)), 8);
-}
-
-// Calls packBlock(in, out) for each run of Ops::pixels pixels of every row and
-// packs the rest of the row plainly.
-template <class Ops, bool sixBitGreen, class BlockFunction>
-void PackRgb16Blocks(const Raster::PixelBuffer& source, std::uint8_t* destination,
-                     std::uint32_t destinationPitch, BlockFunction packBlock) {
+// The 16-bit packer, on 32-bit lanes, one pixel each. Ops::LoadHalves gives
+// the first and the second half of Ops::pixels pixels, Ops::PackWords32 turns
+// two registers of 32-bit values below 65536 into one of 16-bit lanes, and
+// Ops::Store writes those in pixel order.
+//
+// Each channel is reduced by one multiply: with the rounding multiply
+// (Ops::hasRoundingMultiply), (v * m + 16384) >> 15 is the nearest of 31 levels
+// for every byte v with m = 3984 and of 63 with m = 8096; without it, the
+// unsigned high multiplies ((v + 4) * 7973) >> 16 and ((v + 2) * 16193) >> 16
+// give the same. The pixel's bytes b0 and b2 stay in place as the two 16-bit
+// halves of its lane, b1 moves to the low half (b3 to the high one, where it is
+// multiplied by 0); the reduced green, moved to its field, is added to blue,
+// and one multiply-add of the halves puts red above them.
+template <class Ops, bool sixBitGreen>
+void PackRgb16Rows(const Raster::PixelBuffer& source, std::uint8_t* destination,
+                   std::uint32_t destinationPitch) {
+    using R = typename Ops::Register;
+    constexpr bool rounding = Ops::hasRoundingMultiply;
+    const R lowBytes = Ops::Set32(0x00FF00FF);
+    const R offsetBlueRed = Ops::Set16(4);
+    const R scaleBlueRed = Ops::Set16(rounding ? 3984 : 7973);
+    const R offsetGreen = Ops::Set32(sixBitGreen ? 2 : 4);
+    const R scaleGreen =
+        Ops::Set32(sixBitGreen ? (rounding ? 8096 : 16193) : (rounding ? 3984 : 7973));
+    const R placeRed = Ops::Set32(1 | (sixBitGreen ? 1 << 11 : 1 << 10) << 16);
+    auto reduce = [](R bytes, R offset, R scale) {
+        if constexpr (rounding) {
+            return Ops::MultiplyRound16(bytes, scale);
+        } else {
+            return Ops::MultiplyHigh16(Ops::Add16(bytes, offset), scale);
+        }
+    };
+    auto pack = [&](R pixels) {
+        const R blueRed = reduce(Ops::And(pixels, lowBytes), offsetBlueRed, scaleBlueRed);
+        const R green = reduce(Ops::ShiftRight16(pixels, 8), offsetGreen, scaleGreen);
+        return Ops::MultiplyAddPairs16(Ops::Add16(blueRed, Ops::ShiftLeft16(green, 5)), placeRed);
+    };
     const int blocks = source.width / Ops::pixels;
     const PackingRows::ChannelTables& tables =
         sixBitGreen ? PackingRows::tables565 : PackingRows::tables555;
     PackingRows::ForEachRow(
         source, destination, destinationPitch, [&](const std::uint8_t* in, std::uint8_t* out) {
             for (int block = 0; block < blocks; ++block) {
-                packBlock(in, out);
+                R first, second;
+                Ops::LoadHalves(in, first, second);
+                Ops::Store(out, Ops::PackWords32(pack(first), pack(second)));
                 in += 4 * Ops::pixels;
                 out += 2 * Ops::pixels;
             }
             PackingRows::PackRgb16Row<4>(in, out, source.width - blocks * Ops::pixels, tables);
-        });
-}
-
-template <class Ops, bool sixBitGreen>
-void PackRgb16Rows(const Raster::PixelBuffer& source, std::uint8_t* destination,
-                   std::uint32_t destinationPitch) {
-    using R = typename Ops::Register;
-    PackRgb16Blocks<Ops, sixBitGreen>(
-        source, destination, destinationPitch, [](const std::uint8_t* in, std::uint8_t* out) {
-            R first, second, third;
-            Ops::Load(in, first, second, third);
-            const R blue = Reduce<Ops>(first, 31);
-            const R green = Ops::ShiftLeft16(Reduce<Ops>(second, sixBitGreen ? 63 : 31), 5);
-            const R red = Ops::ShiftLeft16(Reduce<Ops>(third, 31), sixBitGreen ? 11 : 10);
-            Ops::Store(out, Ops::Or(Ops::Or(blue, green), red));
-        });
-}
-
-// The 16-bit packer for processors with the rounding 16-bit multiply of SSSE3,
-// on 32-bit lanes, one pixel each. Ops::LoadHalves gives the first and the
-// second half of Ops::pixels pixels, Ops::PackWords32 turns two registers of
-// 32-bit values below 65536 into one of 16-bit lanes, and Ops::Store writes
-// those in pixel order.
-//
-// The rounding multiply gives (v * m + 16384) >> 15, which for every byte v is
-// the nearest of 31 levels with m = 3984 and of 63 with m = 8096. The pixel's
-// bytes b0 and b2 stay in place as the two 16-bit halves of its lane, b1 moves
-// to the low half (b3 to the high one, where it is multiplied by 0); the
-// reduced green, moved to its field, is added to blue, and one multiply-add
-// of the halves puts red above them.
-template <class Ops, bool sixBitGreen>
-void PackRgb16RowsRounding(const Raster::PixelBuffer& source, std::uint8_t* destination,
-                           std::uint32_t destinationPitch) {
-    using R = typename Ops::Register;
-    const R lowBytes = Ops::Set32(0x00FF00FF);
-    const R scaleBlueRed = Ops::Set16(3984);
-    const R scaleGreen = Ops::Set32(sixBitGreen ? 8096 : 3984);
-    const R placeRed = Ops::Set32(1 | (sixBitGreen ? 1 << 11 : 1 << 10) << 16);
-    auto pack = [&](R pixels) {
-        const R blueRed = Ops::MultiplyRound16(Ops::And(pixels, lowBytes), scaleBlueRed);
-        const R green = Ops::MultiplyRound16(Ops::ShiftRight16(pixels, 8), scaleGreen);
-        return Ops::MultiplyAddPairs16(Ops::Add16(blueRed, Ops::ShiftLeft16(green, 5)), placeRed);
-    };
-    PackRgb16Blocks<Ops, sixBitGreen>(
-        source, destination, destinationPitch, [&](const std::uint8_t* in, std::uint8_t* out) {
-            R first, second;
-            Ops::LoadHalves(in, first, second);
-            Ops::Store(out, Ops::PackWords32(pack(first), pack(second)));
         });
 }
 

@@ -13,6 +13,7 @@ namespace {
 struct Sse2 {
     using Register = __m128i;
     static constexpr int pixels = 8;
+    static constexpr bool hasRoundingMultiply = false;
 
     static Register Set16(short v) { return _mm_set1_epi16(v); }
     static Register Set32(int v) { return _mm_set1_epi32(v); }
@@ -21,6 +22,7 @@ struct Sse2 {
     static Register Mul16(Register a, Register b) { return _mm_mullo_epi16(a, b); }
     static Register ShiftRight16(Register a, int n) { return _mm_srli_epi16(a, n); }
     static Register ShiftLeft16(Register a, int n) { return _mm_slli_epi16(a, n); }
+    static Register MultiplyHigh16(Register a, Register b) { return _mm_mulhi_epu16(a, b); }
     static Register MultiplyAddPairs16(Register a, Register b) { return _mm_madd_epi16(a, b); }
     static Register And(Register a, Register b) { return _mm_and_si128(a, b); }
     static Register Or(Register a, Register b) { return _mm_or_si128(a, b); }

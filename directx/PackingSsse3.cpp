@@ -13,10 +13,11 @@ namespace {
 // The SSE2 operations and the byte multiply-add, byte shuffle and rounding
 // multiply of SSSE3.
 struct Ssse3 : Sse2 {
+    static constexpr bool hasRoundingMultiply = true;
+    static Register MultiplyRound16(Register a, Register b) { return _mm_mulhrs_epi16(a, b); }
     static Register MultiplyAddBytes(Register unsignedBytes, Register signedBytes) {
         return _mm_maddubs_epi16(unsignedBytes, signedBytes);
     }
-    static Register MultiplyRound16(Register a, Register b) { return _mm_mulhrs_epi16(a, b); }
     static Register ShuffleBytes(Register a, Register indexes) {
         return _mm_shuffle_epi8(a, indexes);
     }
@@ -32,8 +33,8 @@ void PackYuvSsse3(const Raster::PixelBuffer& source, std::uint8_t* destination,
 
 void PackRgb16Ssse3(const Raster::PixelBuffer& source, std::uint8_t* destination,
                     std::uint32_t destinationPitch, bool sixBitGreen) {
-    sixBitGreen ? PackRgb16RowsRounding<Ssse3, true>(source, destination, destinationPitch)
-                : PackRgb16RowsRounding<Ssse3, false>(source, destination, destinationPitch);
+    sixBitGreen ? PackRgb16Rows<Ssse3, true>(source, destination, destinationPitch)
+                : PackRgb16Rows<Ssse3, false>(source, destination, destinationPitch);
 }
 
 } // namespace Orvex::DirectX::Kernels
