@@ -31,8 +31,9 @@ bool BaseThread::IsBusy() const {
 }
 
 bool BaseThread::Start(void* newOwner, DWORD creationFlags) {
-    owner = newOwner;
+    // The old run keeps its own owner until it has ended.
     Stop();
+    owner = newOwner;
     ResetEvent(stopEvent.Get());
     const bool suspended = (creationFlags & CREATE_SUSPENDED) != 0;
     // A thread that runs at once counts as busy from the moment it exists,

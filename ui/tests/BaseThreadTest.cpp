@@ -61,6 +61,7 @@ public:
     int turnLimit = -1;           // RunLoop ends by itself after this many turns
     bool stopEventClearAtStart = false;
     int turns = 0;
+    void* ownerAtStop = nullptr; // the owner the last run saw in OnStop
 
 protected:
     void OnStart() override {
@@ -69,7 +70,10 @@ protected:
         stopEventClearAtStart = WaitForSingleObject(GetStopEvent(), 0) == WAIT_TIMEOUT;
         log.Add("start " + std::to_string(run));
     }
-    void OnStop() override { log.Add("stop " + std::to_string(run)); }
+    void OnStop() override {
+        ownerAtStop = GetOwner();
+        log.Add("stop " + std::to_string(run));
+    }
     void RunLoop() override {
         if (turnLimit < 0) {
             BaseThread::RunLoop();
@@ -186,6 +190,22 @@ TEST_F(BaseThreadTest, StartOnRunningObjectEndsTheOldThreadFirst) {
     worker.Stop();
 
     EXPECT_EQ(log.Entries(), (std::vector<std::string>{"start 1", "stop 1", "start 2", "stop 2"}));
+}
+
+// The old run ends with the owner it was started for: the new owner is taken
+// only once the old thread is idle.
+TEST_F(BaseThreadTest, StartOnRunningObjectLetsTheOldRunKeepItsOwner) {
+    int firstOwner = 0;
+    int secondOwner = 0;
+    RecordingThread worker(log);
+    worker.turnEntered = turnEntered.Get();
+    ASSERT_TRUE(worker.Start(&firstOwner));
+    ASSERT_EQ(WaitForSingleObject(turnEntered.Get(), 5000), WAIT_OBJECT_0);
+    ASSERT_TRUE(worker.Start(&secondOwner));
+    EXPECT_EQ(worker.ownerAtStop, &firstOwner);
+    EXPECT_EQ(worker.GetOwner(), &secondOwner);
+    worker.Stop();
+    EXPECT_EQ(worker.ownerAtStop, &secondOwner);
 }
 
 TEST_F(BaseThreadTest, StopRightAfterStartWaitsForTheNewThread) {
