@@ -152,19 +152,16 @@ BOOL InstallHooks(HookContext& context, HWND target, const HookProcedures& proce
         shared.winEventHook = SetWinEventHook(EVENT_MIN, EVENT_MAX, shared.module,
                                               procedures.windowEvent, 0, 0, WINEVENT_OUTOFCONTEXT);
     }
-    if (shared.mouseHook != nullptr || shared.keyboardHook != nullptr ||
-        shared.callWndProcRetHook != nullptr || shared.winEventHook != nullptr) {
-        shared.installer = GetCurrentProcessId();
-    }
     OpenNamedObjects(shared);
+    shared.installer = GetCurrentProcessId();
     RefreshPointer(*context.tracking);
     return shared.mouseHook != nullptr && shared.keyboardHook != nullptr &&
            shared.callWndProcRetHook != nullptr && shared.winEventHook != nullptr;
 }
 
 BOOL UninstallHooks(HookContext& context) {
-    // No field is tested: a repeated call hands zero handles to the system,
-    // which refuses them without harm, and so returns false.
+    // The hook fields are not tested: a repeated call hands zero handles to
+    // the system, which refuses them without harm.
     SharedHookState& shared = *context.shared;
     UnhookWindowsHookEx(shared.mouseHook);
     shared.mouseHook = nullptr;
@@ -174,6 +171,12 @@ BOOL UninstallHooks(HookContext& context) {
     shared.callWndProcRetHook = nullptr;
     UnhookWinEvent(shared.winEventHook);
     shared.winEventHook = nullptr;
+    if (shared.installer != GetCurrentProcessId()) {
+        // The event and lock fields hold the installing process's handles;
+        // here the same values would close objects of this process. They
+        // stay for their owner, which still polls with them and closes them.
+        return FALSE;
+    }
     CloseHandle(shared.refreshEvent);
     shared.refreshEvent = nullptr;
     const BOOL closed = CloseHandle(shared.interlock);

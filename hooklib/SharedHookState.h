@@ -21,7 +21,8 @@ struct SharedHookState {
     UINT refreshMessage;   // "Pellomarck_Refresh_Message"
     HANDLE refreshEvent;   // "Pellomarck_Refresh_Event"; valid in the installing process only
     HANDLE interlock;      // "Pellomarck_Interlock"; valid in the installing process only
-    DWORD installer;       // process that installed the hooks; 0 when none is recorded
+    DWORD installer;       // process whose handles refreshEvent and interlock are, and that
+                           // installed the hooks; 0 when none is recorded
 };
 
 // What one process's hook procedures work on: the shared state and this

@@ -84,6 +84,12 @@ protected:
         MSLLHOOKSTRUCT event{};
         return MouseEvent(context, HC_ACTION, message, reinterpret_cast<LPARAM>(&event));
     }
+    void ExpectNoHooks() const {
+        EXPECT_EQ(shared.mouseHook, nullptr);
+        EXPECT_EQ(shared.keyboardHook, nullptr);
+        EXPECT_EQ(shared.callWndProcRetHook, nullptr);
+        EXPECT_EQ(shared.winEventHook, nullptr);
+    }
     // The commands the target has been sent.
     std::vector<WPARAM> Commands() const {
         std::vector<WPARAM> codes;
@@ -349,10 +355,7 @@ TEST_F(PrivateHookState, InstallClearsTheKeyFlagsAndKeepsHooksAlreadyInstalled) 
     EXPECT_FALSE(IsSignalled(shared.refreshEvent)); // the same object, opened anew
     EXPECT_TRUE(UninstallHooks(context));
     EXPECT_FALSE(UninstallHooks(context));
-    EXPECT_EQ(shared.mouseHook, nullptr);
-    EXPECT_EQ(shared.keyboardHook, nullptr);
-    EXPECT_EQ(shared.callWndProcRetHook, nullptr);
-    EXPECT_EQ(shared.winEventHook, nullptr);
+    ExpectNoHooks();
     EXPECT_EQ(shared.refreshEvent, nullptr);
     EXPECT_EQ(shared.interlock, nullptr);
     EXPECT_EQ(shared.installer, 0u);
@@ -361,6 +364,36 @@ TEST_F(PrivateHookState, InstallClearsTheKeyFlagsAndKeepsHooksAlreadyInstalled) 
     // fields may hold another process's handles) and are closed here.
     CloseHandle(firstEvent);
     CloseHandle(firstLock);
+}
+
+// The event and lock fields hold the installing process's handles, which mean
+// nothing (or some other object) in any other process. A process that did not
+// install removes the hooks but leaves those handles to their owner.
+TEST_F(PrivateHookState, UninstallInAnotherProcessLeavesTheInstallersHandles) {
+    const HookProcedures procedures{PassOn, PassOn, PassOn, IgnoreEvent};
+    shared.module = GetModuleHandleW(nullptr);
+    shared.refreshEvent = nullptr;
+    shared.interlock = nullptr;
+    InstallHooks(context, target.Handle(), procedures);
+    ASSERT_NE(shared.mouseHook, nullptr);
+    const HANDLE installedEvent = shared.refreshEvent;
+    const HANDLE installedLock = shared.interlock;
+    // As another process sees the state: the same handle values, another owner.
+    shared.installer = GetCurrentProcessId() + 4;
+    EXPECT_FALSE(UninstallHooks(context)); // closed nothing
+    ExpectNoHooks();
+    EXPECT_EQ(shared.refreshEvent, installedEvent);
+    EXPECT_EQ(shared.interlock, installedLock);
+    DWORD flags = 0;
+    EXPECT_TRUE(GetHandleInformation(installedEvent, &flags));
+    EXPECT_TRUE(GetHandleInformation(installedLock, &flags));
+    // The installer itself closes them.
+    shared.installer = GetCurrentProcessId();
+    EXPECT_TRUE(UninstallHooks(context));
+    EXPECT_EQ(shared.refreshEvent, nullptr);
+    EXPECT_EQ(shared.interlock, nullptr);
+    EXPECT_FALSE(GetHandleInformation(installedEvent, &flags));
+    EXPECT_FALSE(GetHandleInformation(installedLock, &flags));
 }
 
 } // namespace

@@ -87,8 +87,11 @@ protected:
         pump = std::thread([this] { Pump(); });
         ASSERT_EQ(WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
         ASSERT_TRUE(installed);
-        // The first poll after installation returns at once.
+        // The first poll after installation returns at once: the event is
+        // made signalled, unless a process still holds it from before.
+        const double start = NowMs();
         first = *loader.PollCursorData(10000);
+        EXPECT_LT(NowMs() - start, 10000.0);
     }
 
     void TearDown() override { StopPump(); }
@@ -149,20 +152,19 @@ TEST_F(HookedLibrary, MessageIdIsTheSameInEveryProcess) {
 }
 
 // The hook state is one for every process: a second process that removes the
-// hooks removes this process's ones.
+// hooks removes this process's ones. The event and the lock are this
+// process's handles: the other process leaves them, and they are closed here.
 TEST_F(HookedLibrary, SecondProcessSeesTheSharedHookState) {
     MovePointerTo(220, 230);
     ASSERT_EQ(PollFor(Pellomarck::Pointer).pointerX, 220);
     EXPECT_EQ(RunBesideTest(L"pellomarck_probe.exe", L"uninstall"), loader.GetWindowMessage());
     MovePointerTo(240, 250);
-    const double start = NowMs();
-    const CursorReport report = *loader.PollCursorData(10000);
-    // The event and lock fields were cleared: the poll returns the last copy
-    // at once.
-    EXPECT_LT(NowMs() - start, 10000.0);
+    const CursorReport report = *loader.PollCursorData(200);
+    EXPECT_EQ(report.kind, Pellomarck::None); // the move was not recorded
     EXPECT_EQ(report.pointerX, 220);
     StopPump();
-    EXPECT_FALSE(firstUninstall); // nothing left to close
+    EXPECT_TRUE(firstUninstall);
+    EXPECT_FALSE(secondUninstall);
 }
 
 // A process that ended with its hooks installed leaves their handles in the
