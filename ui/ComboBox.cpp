@@ -21,6 +21,10 @@ bool ComboBox::IsChangeCode(UINT code) {
 }
 
 LRESULT ComboBox::AddItem(const wchar_t* text, uint32_t data, bool select) {
+    // SendMessageW to no window answers 0, which would pass for item 0.
+    if (!hwnd) {
+        return CB_ERR;
+    }
     const LRESULT index = SendMessageW(hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     if (index == CB_ERR || index == CB_ERRSPACE) {
         return index;
@@ -34,11 +38,17 @@ LRESULT ComboBox::AddItem(const wchar_t* text, uint32_t data, bool select) {
 }
 
 LRESULT ComboBox::GetCurSel() {
+    if (!hwnd) {
+        return CB_ERR;
+    }
     return SendMessageW(hwnd, CB_GETCURSEL, 0, 0);
 }
 
 LRESULT ComboBox::GetCurSelData() {
     const LRESULT index = GetCurSel();
+    if (index == CB_ERR) {
+        return CB_ERR;
+    }
     return SendMessageW(hwnd, CB_GETITEMDATA, static_cast<WPARAM>(index), 0);
 }
 

@@ -20,9 +20,11 @@ public:
     // Adds an item with its data and answers its index, or CB_ERR /
     // CB_ERRSPACE unchanged (then nothing else happens). With select, the
     // first successful addition selects item 0, later ones the new item.
+    // CB_ERR without a window.
     LRESULT AddItem(const wchar_t* text, uint32_t data, bool select);
+    // CB_ERR when nothing is selected or there is no window.
     LRESULT GetCurSel();
-    // Item data of the current selection.
+    // Item data of the current selection; CB_ERR without a selection.
     LRESULT GetCurSelData();
     LRESULT GetCount();
 

@@ -169,6 +169,17 @@ TEST_F(ControlsTest, ConsumedMessagesNeverReachTheControlsOwnProcedure) {
     }
 }
 
+// A list whose window was never made (or could not be) has no items: its
+// answers are the failure values, not those of a list with item 0 selected.
+TEST_F(ControlsTest, ListWithoutAWindowAnswersFailure) {
+    DropList list;
+    EXPECT_EQ(list.AddItem(L"nowhere", 5, true), CB_ERR);
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(list.GetCurSel(), CB_ERR);
+    EXPECT_EQ(list.GetCurSelData(), CB_ERR);
+    EXPECT_EQ(list.GetCount(), 0);
+}
+
 TEST_F(ControlsTest, ChildColourMessagesGetATransparentBackground) {
     Static label;
     RECT place = Rect(0, 0, 100, 20);
