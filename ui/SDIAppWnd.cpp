@@ -40,13 +40,10 @@ void SDIAppWnd::CentreOnScreen() {
     if (!hwnd) {
         return;
     }
-    RECT rect = {};
-    GetClientRect(hwnd, &rect);
-    AdjustWindowRectEx(&rect, static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)),
-                       GetMenu(hwnd) != nullptr,
-                       static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)));
-    const int width = rect.right - rect.left;
-    const int height = rect.bottom - rect.top;
+    // The whole window's size, without taking the bars' room off.
+    int width = 0;
+    int height = 0;
+    CoreWnd::GetSize(width, height, false);
     const int x = (GetSystemMetrics(SM_CXFULLSCREEN) - width) / 2;
     const int y = (GetSystemMetrics(SM_CYFULLSCREEN) - height) / 2;
     SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
