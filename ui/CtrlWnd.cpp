@@ -3,8 +3,7 @@
 namespace Orvex::GUI::Base {
 
 CtrlWnd::~CtrlWnd() {
-    DetachControl();
-    DestroyOwnWindow();
+    DestroyControlWindow();
 }
 
 void CtrlWnd::SetBorder(bool border) {
@@ -81,6 +80,12 @@ void CtrlWnd::DetachControl() {
     }
 }
 
+void CtrlWnd::DestroyControlWindow() {
+    DetachControl();
+    DestroyOwnWindow();
+    savedProc = nullptr;
+}
+
 bool CtrlWnd::MakeControlWindow(const wchar_t* className, DWORD style, const wchar_t* text, int x,
                                 int y, int width, int height) {
     hInstance = parent->GetInstance();
@@ -93,9 +98,7 @@ bool CtrlWnd::MakeControlWindow(const wchar_t* className, DWORD style, const wch
 bool CtrlWnd::CreateChild(CoreWnd* parentWnd, const RECT* rect, const wchar_t* className,
                           DWORD style, const wchar_t* text) {
     parent = parentWnd;
-    DetachControl();
-    DestroyOwnWindow();
-    savedProc = nullptr;
+    DestroyControlWindow();
     if (!parent) {
         return false;
     }

@@ -53,6 +53,8 @@ protected:
     void AttachControl();
     // Puts the control's own procedure back and clears the user data.
     void DetachControl();
+    // Gives the control back and destroys it; the object then owns no window.
+    void DestroyControlWindow();
 
     // The shared creation of the child controls: forgets a previous window,
     // places the new one at rect (or over the parent's size) and attaches it.

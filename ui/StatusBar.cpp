@@ -28,9 +28,7 @@ void StatusBar::Reset() {
     partSpecs.reset();
     partEdges.reset();
     partCount = 0;
-    DetachControl();
-    DestroyOwnWindow();
-    savedProc = nullptr;
+    DestroyControlWindow();
 }
 
 bool StatusBar::SetParts(const int16_t* rules, uint8_t count) {
