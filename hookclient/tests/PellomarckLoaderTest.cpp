@@ -2,6 +2,7 @@
 
 #include "hookclient/tests/FakeLibrary.h"
 
+#include <array>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -20,14 +21,17 @@ std::wstring ModulePath(HMODULE module) {
     return path;
 }
 
-void ExpectNoEntries(const PellomarckLoader& loader) {
-    EXPECT_EQ(loader.Module(), nullptr);
-    EXPECT_EQ(loader.InstallHook, nullptr);
-    EXPECT_EQ(loader.UninstallHook, nullptr);
-    EXPECT_EQ(loader.PollCursorData, nullptr);
-    EXPECT_EQ(loader.GetWindowMessage, nullptr);
-    EXPECT_EQ(loader.ParkCursor, nullptr);
+// Which of the module and the five entries a loader holds, in their order.
+using Found = std::array<bool, 6>;
+
+Found Present(const PellomarckLoader& loader) {
+    return Found{loader.Module() != nullptr,         loader.InstallHook != nullptr,
+                 loader.UninstallHook != nullptr,    loader.PollCursorData != nullptr,
+                 loader.GetWindowMessage != nullptr, loader.ParkCursor != nullptr};
 }
+
+constexpr Found kEverything{true, true, true, true, true, true};
+constexpr Found kNothing{false, false, false, false, false, false};
 
 TEST(PellomarckLoader, LoadsTheLibraryFromTheProgramsDirectory) {
     const PellomarckLoader loader;
@@ -35,26 +39,17 @@ TEST(PellomarckLoader, LoadsTheLibraryFromTheProgramsDirectory) {
     EXPECT_EQ(
         lstrcmpiW(ModulePath(loader.Module()).c_str(), BesideProgram(L"Pellomarck.dll").c_str()),
         0);
-    EXPECT_NE(loader.InstallHook, nullptr);
-    EXPECT_NE(loader.UninstallHook, nullptr);
-    EXPECT_NE(loader.PollCursorData, nullptr);
-    EXPECT_NE(loader.GetWindowMessage, nullptr);
-    EXPECT_NE(loader.ParkCursor, nullptr);
+    EXPECT_EQ(Present(loader), kEverything);
 }
 
 TEST(PellomarckLoader, MissingLibraryLeavesEveryEntryNull) {
     const PellomarckLoader loader(L"NoSuchPellomarck.dll");
-    ExpectNoEntries(loader);
+    EXPECT_EQ(Present(loader), kNothing);
 }
 
 TEST(PellomarckLoader, MissingExportLeavesOnlyThatEntryNull) {
     const PellomarckLoader loader(HookTest::kFakeLibrary);
-    ASSERT_NE(loader.Module(), nullptr);
-    EXPECT_NE(loader.InstallHook, nullptr);
-    EXPECT_NE(loader.UninstallHook, nullptr);
-    EXPECT_NE(loader.PollCursorData, nullptr);
-    EXPECT_NE(loader.GetWindowMessage, nullptr);
-    EXPECT_EQ(loader.ParkCursor, nullptr);
+    EXPECT_EQ(Present(loader), (Found{true, true, true, true, true, false})); // no ParkCursor
 }
 
 // A library of that name in the current directory (or anywhere on the search
@@ -75,7 +70,7 @@ TEST(PellomarckLoader, IgnoresALibraryInTheCurrentDirectory) {
     FreeLibrary(byPlainName);
     {
         const PellomarckLoader loader(L"PellomarckElsewhere.dll");
-        ExpectNoEntries(loader);
+        EXPECT_EQ(Present(loader), kNothing);
     }
     SetCurrentDirectoryW(previous);
     DeleteFileW(planted.c_str());
@@ -86,7 +81,7 @@ TEST(PellomarckLoader, RefusesNamesWithAPath) {
     for (const wchar_t* name : {L"..\\tests\\Pellomarck.dll", L"C:\\Pellomarck.dll",
                                 L"sub/Pellomarck.dll", L"C:Pellomarck.dll", L""}) {
         const PellomarckLoader loader(name);
-        ExpectNoEntries(loader);
+        EXPECT_EQ(Present(loader), kNothing);
     }
 }
 
