@@ -88,18 +88,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     GlimraBench::RegisterReferences();
-#ifdef GLIMRA_BENCHMARK_RASTER
     GlimraBench::RegisterRasterBenchmarks();
-#endif
-#ifdef GLIMRA_BENCHMARK_LENS
     GlimraBench::RegisterLensBenchmarks();
-#endif
-#ifdef GLIMRA_BENCHMARK_PACKING
     GlimraBench::RegisterPackingBenchmarks();
-#endif
-#ifdef GLIMRA_BENCHMARK_FRAME
     GlimraBench::RegisterFrameBenchmarks();
-#endif
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatios(reporter.Fastest());
