@@ -34,10 +34,19 @@ private:
     DWORD attachedTo = 0;
 };
 
+// Whether the event and lock fields hold this process's handles. In any other
+// process the same values name nothing, or unrelated objects of that process.
+bool OwnsNamedObjects(const SharedHookState& shared) {
+    return shared.installer == GetCurrentProcessId();
+}
+
 // The only way a hook procedure takes the lock: it never waits. An abandoned
 // mutex is owned by the caller all the same and must be released.
-bool TryLock(HANDLE interlock) {
-    const DWORD result = WaitForSingleObject(interlock, 0);
+bool TryLock(const SharedHookState& shared) {
+    if (!OwnsNamedObjects(shared)) {
+        return false;
+    }
+    const DWORD result = WaitForSingleObject(shared.interlock, 0);
     return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
 }
 
@@ -86,7 +95,7 @@ void ForgetHooksOfEndedInstaller(SharedHookState& shared) {
 }
 
 void CaretStep(HookContext& context) {
-    if (!TryLock(context.shared->interlock)) {
+    if (!TryLock(*context.shared)) {
         return;
     }
     const ScreenPoint caret = CaretScreenPosition();
@@ -171,10 +180,9 @@ BOOL UninstallHooks(HookContext& context) {
     shared.callWndProcRetHook = nullptr;
     UnhookWinEvent(shared.winEventHook);
     shared.winEventHook = nullptr;
-    if (shared.installer != GetCurrentProcessId()) {
-        // The event and lock fields hold the installing process's handles;
-        // here the same values would close objects of this process. They
-        // stay for their owner, which still polls with them and closes them.
+    if (!OwnsNamedObjects(shared)) {
+        // The event and the lock stay for the process they belong to, which
+        // still polls with them and closes them itself.
         return FALSE;
     }
     CloseHandle(shared.refreshEvent);
@@ -187,9 +195,12 @@ BOOL UninstallHooks(HookContext& context) {
 
 CursorReport* Poll(HookContext& context, DWORD milliseconds) {
     SharedHookState& shared = *context.shared;
+    if (!OwnsNamedObjects(shared)) {
+        return context.published; // as before any installation: nothing to wait for
+    }
     // News and time-out go on alike.
     WaitForSingleObject(shared.refreshEvent, milliseconds);
-    if (!TryLock(shared.interlock)) {
+    if (!TryLock(shared)) {
         return context.published;
     }
     // Reset inside the lock and before the copy: a writer that comes after
@@ -203,12 +214,20 @@ CursorReport* Poll(HookContext& context, DWORD milliseconds) {
 
 BOOL Park(HookContext& context) {
     SharedHookState& shared = *context.shared;
-    WaitForSingleObject(shared.interlock, INFINITE);
+    // Another process's lock could be a handle of this process that is never
+    // signalled: the pointer is moved all the same, and nothing published.
+    const bool own = OwnsNamedObjects(shared);
+    if (own) {
+        WaitForSingleObject(shared.interlock, INFINITE);
+    }
     CursorReport& tracking = *context.tracking;
     tracking.pointerX = GetSystemMetrics(SM_CXSCREEN) / 2;
     tracking.pointerY = GetSystemMetrics(SM_CYSCREEN) / 2;
     tracking.kind = Pointer;
     SetCursorPos(tracking.pointerX, tracking.pointerY);
+    if (!own) {
+        return FALSE;
+    }
     ReleaseMutex(shared.interlock);
     return SetEvent(shared.refreshEvent);
 }
@@ -216,8 +235,7 @@ BOOL Park(HookContext& context) {
 LRESULT MouseEvent(HookContext& context, int code, WPARAM message, LPARAM event) {
     SharedHookState& shared = *context.shared;
     // The position comes from GetCursorInfo, not from the event.
-    if (code >= 0 && TargetIsWindow(shared) && message == WM_MOUSEMOVE &&
-        TryLock(shared.interlock)) {
+    if (code >= 0 && TargetIsWindow(shared) && message == WM_MOUSEMOVE && TryLock(shared)) {
         context.tracking->kind = Pointer;
         RefreshPointer(*context.tracking);
         Publish(shared);
@@ -272,7 +290,7 @@ void WindowEvent(HookContext& context, DWORD event, HWND window) {
     if (window == static_cast<HWND>(tracking.focusWindow) && GetFocus() == window) {
         return;
     }
-    if (!TryLock(shared.interlock)) {
+    if (!TryLock(shared)) {
         return;
     }
     const ScreenPoint caret = CaretScreenPosition();

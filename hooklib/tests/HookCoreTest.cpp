@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -64,6 +65,7 @@ protected:
         ASSERT_NE(shared.interlock, nullptr);
         ownEvent = shared.refreshEvent;
         ownLock = shared.interlock;
+        shared.installer = GetCurrentProcessId(); // the handles are this process's
     }
     void TearDown() override {
         CloseHandle(ownEvent);
@@ -394,6 +396,46 @@ TEST_F(PrivateHookState, UninstallInAnotherProcessLeavesTheInstallersHandles) {
     EXPECT_EQ(shared.interlock, nullptr);
     EXPECT_FALSE(GetHandleInformation(installedEvent, &flags));
     EXPECT_FALSE(GetHandleInformation(installedLock, &flags));
+}
+
+// In a process other than the one that opened them, the event and lock
+// fields are another process's handle values: they are never waited on,
+// taken, set or reset there (here they stand for objects of this process).
+TEST_F(PrivateHookState, AnotherProcesssHandlesAreNeverUsed) {
+    shared.installer = GetCurrentProcessId() + 4;
+    EXPECT_EQ(Mouse(WM_MOUSEMOVE), 0);
+    EXPECT_EQ(Key(WM_KEYUP, 'A'), 0);
+    WindowEvent(context, EVENT_SYSTEM_FOREGROUND, target.Handle());
+    EXPECT_EQ(tracking.kind, None);
+    EXPECT_FALSE(IsSignalled(ownEvent));
+
+    tracking.kind = Caret;
+    SetEvent(ownEvent);
+    EXPECT_EQ(Poll(context, 0), &published);
+    EXPECT_EQ(published.kind, None); // nothing copied
+    EXPECT_EQ(tracking.kind, Caret);
+    EXPECT_TRUE(IsSignalled(ownEvent)); // not reset
+    ResetEvent(ownEvent);
+
+    // Parking moves the pointer without waiting for a lock that is not its
+    // own (held here, a wait would never end), and publishes nothing.
+    const HANDLE parked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    auto held = std::make_unique<LockHolder>(ownLock);
+    BOOL result = TRUE;
+    std::thread parker([&] {
+        result = Park(context);
+        SetEvent(parked);
+    });
+    EXPECT_EQ(WaitForSingleObject(parked, 5000), WAIT_OBJECT_0);
+    held.reset(); // lets a Park that waits after all end, so it can be joined
+    parker.join();
+    CloseHandle(parked);
+    EXPECT_FALSE(result);
+    POINT pointer;
+    GetCursorPos(&pointer);
+    EXPECT_EQ(pointer.x, GetSystemMetrics(SM_CXSCREEN) / 2);
+    EXPECT_EQ(pointer.y, GetSystemMetrics(SM_CYSCREEN) / 2);
+    EXPECT_FALSE(IsSignalled(ownEvent));
 }
 
 } // namespace
