@@ -37,6 +37,7 @@ protected:
         idle = CreateEventW(nullptr, TRUE, TRUE, nullptr);
         presented = CreateEventW(nullptr, FALSE, FALSE, nullptr);
         pollReleased = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+        pollHeld = CreateEventW(nullptr, FALSE, FALSE, nullptr);
         ASSERT_TRUE(Raster::Allocate(screen, 32, kWidth, kHeight, true));
         ASSERT_TRUE(Raster::Allocate(shown, 32, kWidth, kHeight, true));
         report = Pellomarck::CursorReport{};
@@ -45,11 +46,12 @@ protected:
         report.pointerY = 30;
     }
     void TearDown() override {
+        SetEvent(pollReleased); // a failed test may have left a poll held
         thread.Stop();
         delete lens.exchange(nullptr);
         Raster::Release(screen);
         Raster::Release(shown);
-        for (HANDLE h : {gate, idle, presented, pollReleased}) {
+        for (HANDLE h : {gate, idle, presented, pollReleased, pollHeld}) {
             CloseHandle(h);
         }
     }
@@ -104,7 +106,11 @@ protected:
     bool HasCursorPoll() const override { return withPoll; }
     const Pellomarck::CursorReport* PollCursor(DWORD milliseconds) override {
         ++polls;
-        WaitForSingleObject(pollReleased, INFINITE);
+        if (WaitForSingleObject(pollReleased, 0) == WAIT_TIMEOUT) {
+            // Only a poll that found the release closed says it is held.
+            SetEvent(pollHeld);
+            WaitForSingleObject(pollReleased, INFINITE);
+        }
         Sleep(milliseconds / 10);
         return &report;
     }
@@ -126,7 +132,8 @@ protected:
     const FocusBounds& Bounds() const override { return bounds; }
     Raster::ColourEffect CursorColour() const override { return Raster::kNoEffect; }
 
-    HANDLE gate = nullptr, idle = nullptr, presented = nullptr, pollReleased = nullptr;
+    HANDLE gate = nullptr, idle = nullptr, presented = nullptr, pollReleased = nullptr,
+           pollHeld = nullptr;
     bool withPoll = true;
     Pellomarck::CursorReport report{};
     Raster::PixelBuffer screen{}, shown{};
@@ -165,6 +172,8 @@ TEST_F(FramePath, ClosedGateStopsFramesAndStillLetsTheThreadEnd) {
     ASSERT_TRUE(NextPresent());
     ResetEvent(gate);
     WaitForSingleObject(idle, INFINITE);
+    // A frame may have presented between NextPresent and the closing.
+    ResetEvent(presented);
     const int captured = captures.load();
     EXPECT_EQ(WaitForSingleObject(presented, 300), DWORD(WAIT_TIMEOUT));
     // At most the frame that had passed the gate already takes a capture.
@@ -179,10 +188,7 @@ TEST_F(FramePath, FrameThatPassedTheGateBeforeASwitchLeavesTheLensAlone) {
     ASSERT_TRUE(NextPresent());
     // Hold the next frame inside its poll, close the gate as a switch does.
     ResetEvent(pollReleased);
-    const int polled = polls.load();
-    while (polls.load() == polled) {
-        Sleep(1);
-    }
+    ASSERT_EQ(WaitForSingleObject(pollHeld, 10000), WAIT_OBJECT_0);
     ResetEvent(gate);
     ASSERT_EQ(WaitForSingleObject(idle, 0), WAIT_OBJECT_0); // the switch would go ahead
     const int reads = lensReads.load();
