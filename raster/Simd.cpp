@@ -39,13 +39,25 @@ SimdLevel ActiveSimd() {
 }
 
 #if !defined(GLIMRA_X86_KERNELS)
+// Without x86 kernels ActiveSimd() is None and the operations never call
+// these; they exist so the portable build links. Each does no pixel.
 std::size_t TintRowSse2(std::uint8_t*, std::size_t, std::uint32_t) {
     return 0;
 }
 std::size_t TintRowAvx2(std::uint8_t*, std::size_t, std::uint32_t) {
     return 0;
 }
+std::size_t InvertRowSse2(std::uint8_t*, std::size_t) {
+    return 0;
+}
+std::size_t InvertRowAvx2(std::uint8_t*, std::size_t) {
+    return 0;
+}
 std::size_t DoubleRowSse2(const std::uint8_t*, std::uint8_t*, std::size_t) {
+    return 0;
+}
+std::size_t FillRunsSse2(const std::uint8_t*, std::uint8_t*, const std::uint16_t*, std::size_t,
+                         std::size_t) {
     return 0;
 }
 #endif
