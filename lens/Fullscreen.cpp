@@ -2,6 +2,7 @@
 
 #include "lens/MagnifyingSteps.h"
 #include "raster/ColourEffect.h"
+#include "raster/PixelLayout.h"
 #include "raster/Stretch.h"
 
 namespace Dededid::Lens {
@@ -17,7 +18,7 @@ bool Fullscreen::Render(Raster::PixelBuffer& frame, int focusX, int focusY) {
     if (settings == nullptr) {
         return false;
     }
-    if (!HasPixels(frame)) {
+    if (!Raster::HasPixels(frame)) {
         return true;
     }
     const FrameSettings words = ReadSettings(*settings);

@@ -1,5 +1,6 @@
 #include "lens/MagnifyingSteps.h"
 
+#include "raster/PixelLayout.h"
 #include "raster/Stretch.h"
 
 #include <atomic>
@@ -51,12 +52,6 @@ Raster::Rect CentredRect(std::int32_t focusX, std::int32_t focusY, std::uint16_t
     rect.right = rect.left + width;
     rect.bottom = rect.top + height;
     return Raster::ClampRect(rect, frameWidth, frameHeight);
-}
-
-bool HasPixels(const Raster::PixelBuffer& frame) {
-    return frame.bits != nullptr && frame.width > 0 && frame.height > 0 &&
-           frame.bytesPerPixel > 0 &&
-           frame.pitch >= static_cast<std::uint32_t>(frame.width) * frame.bytesPerPixel;
 }
 
 namespace {
@@ -135,7 +130,7 @@ bool RenderViewLens(LensSettings* settings, Raster::PixelBuffer& frame, int focu
     if (settings == nullptr) {
         return false;
     }
-    if (!HasPixels(frame)) {
+    if (!Raster::HasPixels(frame)) {
         return true;
     }
     const FrameSettings words = ReadSettings(*settings);

@@ -72,7 +72,4 @@ void RenderThroughView(Raster::PixelBuffer& frame, const FrameSettings& words,
 void ApplyColourEffectOutside(Raster::PixelBuffer& frame, Raster::ColourEffect effect,
                               const Raster::Rect& inside);
 
-// True when the frame has pixels to work on.
-bool HasPixels(const Raster::PixelBuffer& frame);
-
 } // namespace Dededid::Lens

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace Raster {
 static bool operator==(const Rect& a, const Rect& b) {
@@ -198,6 +199,30 @@ TEST_P(MagnifyingLensTest, EmptyFrameIsLeftAlone) {
     Raster::PixelBuffer empty{};
     EXPECT_TRUE(lens->Render(empty, 0, 0));
     EXPECT_EQ(empty.bits, nullptr);
+}
+
+// A record whose size falls one byte short of its last row: every step
+// refuses it, none writes past the memory it states.
+TEST_P(MagnifyingLensTest, FrameRecordShorterThanItsRowsIsLeftAlone) {
+    auto lens = CreateLens(GetParam());
+    LensSettings settings;
+    settings.backgroundTint = Raster::kInvert;
+    settings.glassTint = Raster::kInvert;
+    lens->SetSettings(&settings);
+    constexpr std::uint16_t kWidth = 300;
+    constexpr std::uint16_t kHeight = 250;
+    constexpr std::uint16_t kPitch = kWidth * 4;
+    const std::size_t stated = std::size_t{kPitch} * kHeight - 1;
+    std::vector<std::uint8_t> memory(stated);
+    std::mt19937 random(11);
+    for (auto& byte : memory) {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    const std::vector<std::uint8_t> before = memory;
+    Raster::PixelBuffer frame{
+        memory.data(), kWidth, kHeight, kPitch, 32, 4, static_cast<std::uint32_t>(stated), 1, 1};
+    EXPECT_TRUE(lens->Render(frame, 150, 125));
+    EXPECT_TRUE(memory == before);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLenses, MagnifyingLensTest, ::testing::ValuesIn(Reference::kAllKinds),
