@@ -48,8 +48,9 @@ void Tint(PixelBuffer& buffer, std::uint32_t colour) {
     const std::uint32_t c1 = (colour >> 8) & 0xFFu;
     const std::uint32_t c2 = (colour >> 16) & 0xFFu;
     std::uint32_t washed[256];
-    for (std::uint32_t level = 0; level < 256; ++level) {
-        washed[level] = (c0 * level / 255u) | (c1 * level / 255u) << 8 | (c2 * level / 255u) << 16;
+    for (std::uint32_t luminance = 0; luminance < 256; ++luminance) {
+        washed[luminance] =
+            (c0 * luminance / 255u) | (c1 * luminance / 255u) << 8 | (c2 * luminance / 255u) << 16;
     }
     if (buffer.bytesPerPixel == 4) {
         const Detail::SimdLevel level = Detail::ActiveSimd();
@@ -63,9 +64,9 @@ void Tint(PixelBuffer& buffer, std::uint32_t colour) {
             for (; x < pixels; ++x) {
                 std::uint32_t pixel;
                 std::memcpy(&pixel, row + 4 * x, 4);
-                const std::uint32_t level =
+                const std::uint32_t luminance =
                     Luminance(pixel & 0xFFu, (pixel >> 8) & 0xFFu, (pixel >> 16) & 0xFFu);
-                pixel = (pixel & 0xFF000000u) | washed[level];
+                pixel = (pixel & 0xFF000000u) | washed[luminance];
                 std::memcpy(row + 4 * x, &pixel, 4);
             }
         });

@@ -88,15 +88,15 @@ TEST(ColourEffect, BuffersBelowTwentyFourBitsAreLeftAlone) {
     }
 }
 
-// Grey pixel v has luminance v, and the colour (k, k, k) makes every channel
-// k * v / 255: together every product k * v, 0 ... 65025, is checked against
-// the exact quotient, in both pixel formats.
 TEST(ColourEffect, ReciprocalDividesEverySixteenBitValueExactly) {
     for (unsigned x = 0; x <= 65535; ++x) {
         ASSERT_EQ(Detail::DivideBy255(x), x / 255u) << x;
     }
 }
 
+// Grey pixel v has luminance v, and the colour (k, k, k) makes every channel
+// k * v / 255: together every product k * v, 0 ... 65025, is checked against
+// the exact quotient, in both pixel formats and on every vector path.
 TEST(ColourEffect, TintDividesEveryProductExactly) {
     for (Detail::SimdLevel level : Testing::SimdLevels()) {
         const Testing::SimdPass pass(level);
