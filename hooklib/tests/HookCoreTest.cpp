@@ -401,7 +401,7 @@ TEST_F(PrivateHookState, UninstallInAnotherProcessLeavesTheInstallersHandles) {
 // In a process other than the one that opened them, the event and lock
 // fields are another process's handle values: they are never waited on,
 // taken, set or reset there (here they stand for objects of this process).
-TEST_F(PrivateHookState, AnotherProcesssHandlesAreNeverUsed) {
+TEST_F(PrivateHookState, HandlesOfAnotherProcessAreNeverUsed) {
     shared.installer = GetCurrentProcessId() + 4;
     EXPECT_EQ(Mouse(WM_MOUSEMOVE), 0);
     EXPECT_EQ(Key(WM_KEYUP, 'A'), 0);
