@@ -24,7 +24,10 @@ struct ScreenPoint {
     LONG y;
 };
 
-// Exported operations.
+// Exported operations. The event and lock handles in the shared state belong
+// to the process that installed last; in any other process the operations
+// leave them alone: UninstallHooks only removes the hooks, Poll returns the
+// published copy at once and Park moves the pointer without publishing.
 BOOL InstallHooks(HookContext& context, HWND target, const HookProcedures& procedures);
 BOOL UninstallHooks(HookContext& context);
 CursorReport* Poll(HookContext& context, DWORD milliseconds);
