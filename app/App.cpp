@@ -8,6 +8,7 @@
 #include "ui/MessageLoop.h"
 #include "ui/WndClass.h"
 
+#include <atomic>
 #include <utility>
 
 namespace Dededid {
@@ -39,6 +40,12 @@ void FillList(Orvex::GUI::Control::DropList& list, const ListItem* items, int co
 
 Raster::ColourEffect SelectedValue(Orvex::GUI::Control::DropList& list) {
     return Raster::ColourEffect(list.GetCurSelData());
+}
+
+// The render thread reads the tint words while frames run; each is written
+// whole, as the lenses read it.
+void StoreTint(Raster::ColourEffect& word, Raster::ColourEffect value) {
+    std::atomic_ref<Raster::ColourEffect>(word).store(value, std::memory_order_relaxed);
 }
 
 } // namespace
@@ -279,7 +286,7 @@ void App::StepTint(Orvex::GUI::Control::DropList& list, Raster::ColourEffect& wo
     if (HWND window = list.GetHwnd()) {
         SendMessageW(window, CB_SETCURSEL, WPARAM(index), 0);
     }
-    word = SelectedValue(list);
+    StoreTint(word, SelectedValue(list));
 }
 
 bool App::OnControlCommand(HWND control, UINT code, WPARAM value, LRESULT& result) {
@@ -293,10 +300,10 @@ bool App::OnControlCommand(HWND control, UINT code, WPARAM value, LRESULT& resul
         return control == list.GetHwnd() && list.IsChangeCode(code);
     };
     if (changed(c.backgroundTintList)) {
-        settings.backgroundTint = SelectedValue(c.backgroundTintList);
+        StoreTint(settings.backgroundTint, SelectedValue(c.backgroundTintList));
     }
     if (changed(c.glassTintList)) {
-        settings.glassTint = SelectedValue(c.glassTintList);
+        StoreTint(settings.glassTint, SelectedValue(c.glassTintList));
     }
     if (changed(c.lensModeList)) {
         SelectLens(int(c.lensModeList.GetCurSel()));
