@@ -108,6 +108,7 @@ void App::OnCreate() {
     HideSystemCursors(instance);
 
     screenSaverWasActive = ScreenSaverActive();
+    screenSaverRecorded = true;
     RecordScreenSaverFlag(screenSaverWasActive);
 
     output = Orvex::DirectX::CreateFrameOutput();
@@ -362,7 +363,9 @@ App::~App() {
     StopPumping(hookThread);
     // 4 … 7: put back what the program changed in the system.
     trayIcon.Remove();
-    SetScreenSaverActive(screenSaverWasActive);
+    if (screenSaverRecorded) {
+        SetScreenSaverActive(screenSaverWasActive);
+    }
     Orvex::GUI::Tools::ResetDisplayMode();
     RestoreSystemCursors();
     RemoveCrashGuard();

@@ -92,6 +92,9 @@ private:
     std::atomic<UINT> refreshMessage{0};
     FocusBounds focusBounds{0, 0, 0, 0};
     bool screenSaverWasActive = true;
+    // Set once start-up has read the flag: a main window that could not be
+    // made never ran start-up, and shutdown must not write a guess back.
+    bool screenSaverRecorded = false;
     std::unique_ptr<Orvex::DirectX::Direct3D::ScreenCapture> capture;
     Orvex::DirectX::FrameOutputPtr output;
     HICON appIcon = nullptr;

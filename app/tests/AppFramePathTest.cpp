@@ -390,3 +390,39 @@ TEST_F(AppFramePath, LensIndexOutsideTheModesKeepsTheLensAndTheFrames) {
 }
 
 } // namespace
+
+namespace {
+
+// Cancels the creation of the application's main window on this thread.
+LRESULT CALLBACK RefuseMainWindow(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND && GlimraDriver::HasClassPrefix(reinterpret_cast<HWND>(wParam),
+                                                               L"Orvex_GenericWndClass_Empty_")) {
+        return 1;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+bool ScreenSaverFlag() {
+    BOOL active = FALSE;
+    SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
+    return active != FALSE;
+}
+
+TEST_F(AppFramePath, MainWindowThatCannotBeMadeLeavesTheScreenSaverFlagAlone) {
+    const bool original = ScreenSaverFlag();
+    SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0);
+    HHOOK hook = SetWindowsHookExW(WH_CBT, &RefuseMainWindow, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    {
+        Dededid::App refused(GetModuleHandleW(nullptr));
+        UnhookWindowsHookEx(hook);
+        EXPECT_EQ(refused.GetHwnd(), nullptr);
+        EXPECT_FALSE(refused.StartupOk());
+    }
+    // Start-up never ran, so it recorded no flag to write back.
+    const bool after = ScreenSaverFlag();
+    SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, original ? TRUE : FALSE, nullptr, 0);
+    EXPECT_FALSE(after);
+}
+
+} // namespace
