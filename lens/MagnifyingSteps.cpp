@@ -79,8 +79,8 @@ void ApplyToRegion(const Raster::PixelBuffer& frame, Raster::ColourEffect effect
     Raster::ApplyColourEffect(region, effect);
 }
 
-} // namespace
-
+// Applies the effect to every frame pixel outside the rectangle, which lies
+// inside the frame. Allocates nothing.
 void ApplyColourEffectOutside(Raster::PixelBuffer& frame, Raster::ColourEffect effect,
                               const Raster::Rect& inside) {
     const std::int32_t width = frame.width;
@@ -91,6 +91,7 @@ void ApplyColourEffectOutside(Raster::PixelBuffer& frame, Raster::ColourEffect e
     ApplyToRegion(frame, effect, 0, inside.bottom, width, height);
 }
 
+// The drawing of RenderViewLens once the layout is known.
 void RenderThroughView(Raster::PixelBuffer& frame, const FrameSettings& words,
                        const ViewLayout& layout, Raster::PixelBufferPtr& source,
                        Raster::PixelBufferPtr& view) {
@@ -123,6 +124,8 @@ void RenderThroughView(Raster::PixelBuffer& frame, const FrameSettings& words,
     ApplyColourEffectOutside(frame, words.backgroundTint, picture);
     Raster::Composite(frame, *view, layout.pictureX, layout.pictureY);
 }
+
+} // namespace
 
 bool RenderViewLens(LensSettings* settings, Raster::PixelBuffer& frame, int focusX, int focusY,
                     LayoutFunction layout, Raster::PixelBufferPtr& source,

@@ -55,21 +55,11 @@ using LayoutFunction = ViewLayout (*)(std::uint16_t frameWidth, std::uint16_t fr
                                       float zoom, int focusX, int focusY);
 
 // Render of every lens with a view: false without settings; otherwise lays
-// the frame out and draws it with RenderThroughView.
+// the frame out, crops the source region, applies the glass effect, enlarges
+// it into view, bevels it, applies the background effect to the frame and
+// draws the view at its place. Keeps both buffers from frame to frame.
 bool RenderViewLens(LensSettings* settings, Raster::PixelBuffer& frame, int focusX, int focusY,
                     LayoutFunction layout, Raster::PixelBufferPtr& source,
                     Raster::PixelBufferPtr& view);
-
-// Crops the source region, applies the glass effect, enlarges it into view,
-// bevels it, applies the background effect to the frame and draws the view at
-// its place. Keeps both buffers from frame to frame.
-void RenderThroughView(Raster::PixelBuffer& frame, const FrameSettings& words,
-                       const ViewLayout& layout, Raster::PixelBufferPtr& source,
-                       Raster::PixelBufferPtr& view);
-
-// Applies the effect to every frame pixel outside the rectangle, which lies
-// inside the frame. Allocates nothing.
-void ApplyColourEffectOutside(Raster::PixelBuffer& frame, Raster::ColourEffect effect,
-                              const Raster::Rect& inside);
 
 } // namespace Dededid::Lens
