@@ -53,6 +53,7 @@ void StoreTint(Raster::ColourEffect& word, Raster::ColourEffect value) {
 App::App(HINSTANCE instance)
     : instance(instance), frameGate(ManualResetEvent()), frameIdle(ManualResetEvent()),
       capture(new (std::nothrow) Orvex::DirectX::Direct3D::ScreenCapture()) {
+    trayIcon.emplace();
     colourDepth.emplace();
     controls.emplace();
 
@@ -71,11 +72,11 @@ App::App(HINSTANCE instance)
     RepaintChildren();
 
     trayMessage = RegisterWindowMessageW(L"TrayIcon");
-    trayIcon.SetIcon(appIcon);
-    trayIcon.SetTip(kTitle);
-    trayIcon.SetWindow(hwnd);
-    trayIcon.SetCallbackMessage(trayMessage);
-    trayIcon.Update();
+    trayIcon->SetIcon(appIcon);
+    trayIcon->SetTip(kTitle);
+    trayIcon->SetWindow(hwnd);
+    trayIcon->SetCallbackMessage(trayMessage);
+    trayIcon->Update();
 
     hInstance = instance;
     closeQuits = true;
@@ -355,25 +356,28 @@ void App::StopPumping(Orvex::Core::Thread::BaseThread& thread) {
 }
 
 App::~App() {
-    // 1: frames end (also one parked at the closed gate).
+    // Frames end first (also one parked at the closed gate): nothing below may
+    // be in use by a frame.
     renderThread.Stop();
-    // 2, 3: the hook thread takes the quit message like any other; its stop
-    // removes the hooks.
+    // The hook thread takes the quit message like any other; its stop removes
+    // the hooks.
     PostThreadMessageW(hookThread.GetThreadId(), WM_QUIT, 0, 0);
     StopPumping(hookThread);
-    // 4 … 7: put back what the program changed in the system.
-    trayIcon.Remove();
+    // Put back what the program changed in the system.
+    trayIcon->Remove();
     if (screenSaverRecorded) {
         SetScreenSaverActive(screenSaverWasActive);
     }
     Orvex::GUI::Tools::ResetDisplayMode();
     RestoreSystemCursors();
     RemoveCrashGuard();
-    // 8, 9: controls (last declared first), then the mode saved at start.
+    // The controls (last declared first), then the display mode saved at
+    // construction, the tray icon (already removed), the output and the
+    // capture, the lens and the frame events.
     controlsReady = false;
     controls.reset();
     colourDepth.reset();
-    // 11, 12
+    trayIcon.reset();
     output.reset();
     capture.reset();
     delete lens.exchange(nullptr);

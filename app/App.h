@@ -98,7 +98,7 @@ private:
     std::unique_ptr<Orvex::DirectX::Direct3D::ScreenCapture> capture;
     Orvex::DirectX::FrameOutputPtr output;
     HICON appIcon = nullptr;
-    TrayIcon trayIcon;
+    std::optional<TrayIcon> trayIcon;
     UINT trayMessage = 0;
     std::atomic<Raster::ColourEffect> cursorColour{Raster::kNoEffect};
     std::optional<Orvex::GUI::Tools::ColourDepth> colourDepth;
