@@ -25,7 +25,10 @@ bool HideSystemCursors(HINSTANCE instance) {
     static const BYTE xorPlane[2] = {0x00, 0x00};
     for (DWORD id : kReplacedCursors) {
         HCURSOR invisible = CreateCursor(instance, 1, 1, 1, 1, andPlane, xorPlane);
-        SetSystemCursor(invisible, id);
+        // The system owns the cursor only once it has taken it.
+        if (invisible != nullptr && !SetSystemCursor(invisible, id)) {
+            DestroyCursor(invisible);
+        }
     }
     return true;
 }

@@ -10,7 +10,8 @@ namespace Dededid {
 extern const DWORD kReplacedCursors[13];
 
 // Replaces every system cursor of kReplacedCursors by an invisible 1 x 1
-// cursor (hot spot 1, 1). Always true: the system takes each cursor over.
+// cursor (hot spot 1, 1). Always true: the system takes each cursor over
+// (one it refuses is destroyed again).
 bool HideSystemCursors(HINSTANCE instance);
 // Has the system reload the user's cursor scheme.
 void RestoreSystemCursors();
