@@ -8,7 +8,9 @@ namespace Dededid {
 // Installs the process's unhandled-exception filter. When it runs it restores
 // the system cursors and, once RecordScreenSaverFlag has been called, writes
 // that flag back as the screen saver's, then hands the exception on to the
-// filter that was there before (or to the system's own handling).
+// filter that was there before. When there is none, or it passes, the process
+// ends at once with the exception's code: no error dialog then waits for
+// someone to answer it before the process is gone.
 void InstallCrashGuard();
 void RecordScreenSaverFlag(bool screenSaverWasActive);
 // Removes the filter again and puts the previous one back.
