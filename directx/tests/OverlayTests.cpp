@@ -63,6 +63,19 @@ std::vector<std::uint8_t> Expected(const Raster::PixelBuffer& frame,
     return expected;
 }
 
+// The pixel formats the hardware is asked for, in the order they are tried:
+// written out here, not taken from the code under test.
+struct AskedFormat {
+    DWORD flags, bitCount, red, green, blue, fourCc;
+};
+const AskedFormat askedFormats[] = {
+    {DDPF_RGB, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0},
+    {DDPF_RGB, 16, 0xF800, 0x07E0, 0x001F, 0},
+    {DDPF_RGB, 16, 0x7C00, 0x03E0, 0x001F, 0},
+    {DDPF_FOURCC, 0, 0, 0, 0, MAKEFOURCC('U', 'Y', 'V', 'Y')},
+    {DDPF_FOURCC, 0, 0, 0, 0, MAKEFOURCC('Y', 'U', 'Y', '2')},
+};
+
 class Overlay : public testing::Test {
 protected:
     OverlayDoubles::DirectDraw directDraw;
@@ -84,6 +97,19 @@ TEST_P(OverlayFormat, CreateTriesTheFormatsInOrderUpToTheAcceptedOne) {
         expectedTries.push_back(i);
     }
     EXPECT_EQ(directDraw.tried, expectedTries);
+    ASSERT_EQ(directDraw.overlayDescriptions.size(), expectedTries.size());
+    for (int i = 0; i <= GetParam(); ++i) {
+        const DDPIXELFORMAT& format = directDraw.overlayDescriptions[i].ddpfPixelFormat;
+        const AskedFormat& asked = askedFormats[i];
+        EXPECT_EQ(format.dwSize, 32u) << i;
+        EXPECT_EQ(format.dwFlags, asked.flags) << i;
+        EXPECT_EQ(format.dwRGBBitCount, asked.bitCount) << i;
+        EXPECT_EQ(format.dwRBitMask, asked.red) << i;
+        EXPECT_EQ(format.dwGBitMask, asked.green) << i;
+        EXPECT_EQ(format.dwBBitMask, asked.blue) << i;
+        EXPECT_EQ(format.dwFourCC, asked.fourCc) << i;
+        EXPECT_EQ(format.dwRGBAlphaBitMask, 0u) << i;
+    }
     for (const DDSURFACEDESC2& description : directDraw.overlayDescriptions) {
         EXPECT_EQ(description.dwFlags, DWORD(0x1027));
         EXPECT_EQ(description.ddsCaps.dwCaps, DWORD(0x4098));
