@@ -38,39 +38,28 @@ bool SetNormalCooperation(IDirectDraw7* directDraw) {
 } // namespace
 
 DDPIXELFORMAT OverlayPixelFormat(int formatIndex) {
+    struct Row {
+        DWORD flags, bitCount, red, green, blue, fourCc;
+    };
+    static constexpr Row table[overlayFormatCount] = {
+        {DDPF_RGB, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0}, // Rgb32
+        {DDPF_RGB, 16, 0xF800, 0x07E0, 0x001F, 0},             // Rgb565
+        {DDPF_RGB, 16, 0x7C00, 0x03E0, 0x001F, 0},             // Rgb555
+        {DDPF_FOURCC, 0, 0, 0, 0, FourCcUyvy},                 // Uyvy
+        {DDPF_FOURCC, 0, 0, 0, 0, FourCcYuy2},                 // Yuy2
+    };
+    // Any other index gives the last row.
+    const Row& row =
+        table[formatIndex >= 0 && formatIndex < overlayFormatCount ? formatIndex
+                                                                   : overlayFormatCount - 1];
     DDPIXELFORMAT format{};
     format.dwSize = sizeof(format);
-    switch (formatIndex) {
-    case Rgb32:
-        format.dwFlags = DDPF_RGB;
-        format.dwRGBBitCount = 32;
-        format.dwRBitMask = 0x00FF0000;
-        format.dwGBitMask = 0x0000FF00;
-        format.dwBBitMask = 0x000000FF;
-        break;
-    case Rgb565:
-        format.dwFlags = DDPF_RGB;
-        format.dwRGBBitCount = 16;
-        format.dwRBitMask = 0xF800;
-        format.dwGBitMask = 0x07E0;
-        format.dwBBitMask = 0x001F;
-        break;
-    case Rgb555:
-        format.dwFlags = DDPF_RGB;
-        format.dwRGBBitCount = 16;
-        format.dwRBitMask = 0x7C00;
-        format.dwGBitMask = 0x03E0;
-        format.dwBBitMask = 0x001F;
-        break;
-    case Uyvy:
-        format.dwFlags = DDPF_FOURCC;
-        format.dwFourCC = FourCcUyvy;
-        break;
-    default:
-        format.dwFlags = DDPF_FOURCC;
-        format.dwFourCC = FourCcYuy2;
-        break;
-    }
+    format.dwFlags = row.flags;
+    format.dwRGBBitCount = row.bitCount;
+    format.dwRBitMask = row.red;
+    format.dwGBitMask = row.green;
+    format.dwBBitMask = row.blue;
+    format.dwFourCC = row.fourCc;
     return format;
 }
 
