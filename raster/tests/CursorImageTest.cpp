@@ -114,7 +114,8 @@ TEST(CaptureCursorImage, ColourCursor) {
 
 TEST(CaptureCursorImage, StandardArrowHasOpaqueAndTransparentPixels) {
     HotSpot hotSpot{-1, -1};
-    PixelBufferPtr image = CaptureCursorImage(LoadCursorW(nullptr, IDC_ARROW), &hotSpot);
+    PixelBufferPtr image =
+        CaptureCursorImage(LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)), &hotSpot); // IDC_ARROW
     ASSERT_TRUE(image);
     EXPECT_GE(hotSpot.x, 0);
     EXPECT_GE(hotSpot.y, 0);
