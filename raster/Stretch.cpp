@@ -62,10 +62,6 @@ void SampleRow(std::size_t bytes, const std::uint8_t* in, std::uint8_t* out, flo
     }
 }
 
-} // namespace
-
-namespace {
-
 // How a destination row is made from its source row, decided once per call.
 enum class RowPlan {
     Copy,   // same width: the row as it is
