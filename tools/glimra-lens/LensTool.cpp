@@ -337,6 +337,11 @@ bool WritePacked(std::FILE* file, const Raster::PixelBuffer& picture, std::uint3
 }
 
 int Run(const Options& options, std::string& error) {
+    auto lens = CreateLens(options.lens);
+    if (!lens) {
+        error = "unknown lens " + Quoted(options.lens);
+        return 2;
+    }
     const bool fromStdin = options.input == "-";
     std::FILE* input = fromStdin ? stdin : std::fopen(options.input.c_str(), "rb");
     if (input == nullptr) {
@@ -358,7 +363,6 @@ int Run(const Options& options, std::string& error) {
     settings.zoom = options.zoom;
     settings.glassTint = options.glassTint;
     settings.backgroundTint = options.backgroundTint;
-    auto lens = CreateLens(options.lens);
     lens->SetSettings(&settings);
     const int focusX = options.focusGiven ? options.focusX : picture->width / 2;
     const int focusY = options.focusGiven ? options.focusY : picture->height / 2;

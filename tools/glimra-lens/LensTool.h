@@ -51,7 +51,8 @@ bool WritePpm(std::FILE* file, const Raster::PixelBuffer& picture);
 bool WritePacked(std::FILE* file, const Raster::PixelBuffer& picture, std::uint32_t code);
 
 // Reads the input, renders the lens, writes the output. Returns the exit
-// code; on failure the message says what went wrong.
+// code (2 for an unknown lens, 1 when a file cannot be read or written); on
+// failure the message says what went wrong.
 int Run(const Options& options, std::string& error);
 
 } // namespace GlimraLens

@@ -206,6 +206,24 @@ TEST(LensToolRun, WritesWhatTheLensDrawsAndReadsBackThePicture) {
     }
 }
 
+// Run is also called with options built in code, not only parsed ones.
+TEST(LensToolRun, RefusesAnUnknownLensWithoutWritingTheOutput) {
+    Raster::PixelBufferPtr picture;
+    Options options;
+    options.input = WriteRandomPicture(5, 4, picture);
+    options.output = ::testing::TempDir() + "glimra-lens-unknown-lens.ppm";
+    std::remove(options.output.c_str());
+    options.lens = "round";
+    std::string error;
+    EXPECT_NE(GlimraLens::Run(options, error), 0);
+    EXPECT_NE(error.find("'round'"), std::string::npos) << error;
+    std::FILE* output = std::fopen(options.output.c_str(), "rb");
+    EXPECT_EQ(output, nullptr);
+    if (output != nullptr) {
+        std::fclose(output);
+    }
+}
+
 TEST(LensToolRun, PacksTheRenderedPictureAsRawBytes) {
     for (const std::uint32_t code : {Orvex::DirectX::FourCcUyvy, Orvex::DirectX::FourCcYuy2}) {
         Raster::PixelBufferPtr expected;
