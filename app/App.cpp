@@ -42,6 +42,16 @@ Raster::ColourEffect SelectedValue(Orvex::GUI::Control::DropList& list) {
     return Raster::ColourEffect(list.GetCurSelData());
 }
 
+// Selects the item delta steps away from the current one, wrapping at both
+// ends, and answers its index. Setting the selection sends no notification.
+int StepSelection(Orvex::GUI::Control::DropList& list, int delta) {
+    const int index = StepItem(int(list.GetCurSel()), int(list.GetCount()), delta);
+    if (HWND window = list.GetHwnd()) {
+        SendMessageW(window, CB_SETCURSEL, WPARAM(index), 0);
+    }
+    return index;
+}
+
 // The render thread reads the tint words while frames run; each is written
 // whole, as the lenses read it.
 void StoreTint(Raster::ColourEffect& word, Raster::ColourEffect value) {
@@ -160,33 +170,28 @@ void App::CreateControls() {
         Orvex::GUI::Control::Static& label;
         Orvex::GUI::Control::DropList& list;
         const wchar_t* text;
+        const ListItem* items;
+        int itemCount;
     };
     const Column columns[4] = {
-        {c.lensModeLabel, c.lensModeList, L"Lens Mode"},
-        {c.cursorColourLabel, c.cursorColourList, L"Cursor Colour"},
-        {c.backgroundTintLabel, c.backgroundTintList, L"Background Tint"},
-        {c.glassTintLabel, c.glassTintList, L"Glass Tint"},
+        {c.lensModeLabel, c.lensModeList, L"Lens Mode", kLensModeItems, kLensModeCount},
+        {c.cursorColourLabel, c.cursorColourList, L"Cursor Colour", kCursorColourItems, 8},
+        {c.backgroundTintLabel, c.backgroundTintList, L"Background Tint", kTintItems, 7},
+        {c.glassTintLabel, c.glassTintList, L"Glass Tint", kTintItems, 7},
     };
     for (int i = 0; i < 4; ++i) {
+        const Column& column = columns[i];
         const RECT labelRect = ToRect(layout.labels[i]);
-        columns[i].label.Create(this, &labelRect, columns[i].text);
-        columns[i].label.SetHorizontalAlignment(1);
-        columns[i].label.SetVerticalAlignment(1);
-        if (i > 0) {
+        column.label.Create(this, &labelRect, column.text);
+        column.label.SetHorizontalAlignment(1);
+        column.label.SetVerticalAlignment(1);
+        if (i > 0) { // the first list exists already
             const RECT listRect = ToRect(layout.lists[i]);
-            columns[i].list.Create(this, &listRect, nullptr);
+            column.list.Create(this, &listRect, nullptr);
         }
-        switch (i) {
-        case 0:
-            FillList(c.lensModeList, kLensModeItems, kLensModeCount);
-            break;
-        case 1:
-            FillList(c.cursorColourList, kCursorColourItems, 8);
-            cursorColour.store(Raster::kNoEffect);
-            break;
-        default:
-            FillList(columns[i].list, kTintItems, 7);
-            break;
+        FillList(column.list, column.items, column.itemCount);
+        if (&column.list == &c.cursorColourList) {
+            cursorColour.store(Raster::kNoEffect); // its first item
         }
     }
     const RECT helpRect = ToRect(layout.help);
@@ -275,19 +280,11 @@ void App::StepLensMode(int delta) {
     if (!controlsReady) {
         return;
     }
-    Orvex::GUI::Control::DropList& list = controls->lensModeList;
-    const int index = StepItem(int(list.GetCurSel()), int(list.GetCount()), delta);
-    if (HWND window = list.GetHwnd()) {
-        SendMessageW(window, CB_SETCURSEL, WPARAM(index), 0);
-    }
-    SelectLens(index);
+    SelectLens(StepSelection(controls->lensModeList, delta));
 }
 
 void App::StepTint(Orvex::GUI::Control::DropList& list, Raster::ColourEffect& word) {
-    const int index = StepItem(int(list.GetCurSel()), int(list.GetCount()), +1);
-    if (HWND window = list.GetHwnd()) {
-        SendMessageW(window, CB_SETCURSEL, WPARAM(index), 0);
-    }
+    StepSelection(list, +1);
     StoreTint(word, SelectedValue(list));
 }
 
