@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace GlimraIcon {
 
@@ -183,13 +184,15 @@ std::vector<std::uint8_t> BuildIconFile() {
     std::vector<std::uint8_t> file;
     Put16(file, 0);
     Put16(file, 1); // icon
-    Put16(file, 13);
+    constexpr std::uint32_t count = std::size(kImages);
+    Put16(file, count);
     std::vector<std::vector<std::uint8_t>> images;
     for (const ImageFormat& format : kImages) {
         images.push_back(BuildImage(format));
     }
-    std::uint32_t offset = 6 + 16 * 13;
-    for (std::size_t i = 0; i < 13; ++i) {
+    // The 6-byte header, then one 16-byte directory entry per image.
+    std::uint32_t offset = 6 + 16 * count;
+    for (std::size_t i = 0; i < count; ++i) {
         const ImageFormat& format = kImages[i];
         file.push_back(std::uint8_t(format.size >= 256 ? 0 : format.size));
         file.push_back(std::uint8_t(format.size >= 256 ? 0 : format.size));
