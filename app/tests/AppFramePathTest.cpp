@@ -235,10 +235,13 @@ protected:
         return Answered(text);
     }
 
-    void StartApp(bool expectOk = true) {
+    void StartAnswering() {
         InitializeCriticalSection(&boxLock);
         stopAnswering = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         answerer = CreateThread(nullptr, 0, &AnswerBoxes, this, 0, nullptr);
+    }
+    void StartApp(bool expectOk = true) {
+        StartAnswering();
         app = std::make_unique<Dededid::App>(GetModuleHandleW(nullptr));
         ASSERT_EQ(app->StartupOk(), expectOk);
         window = app->GetHwnd();
@@ -346,10 +349,6 @@ TEST_F(AppFramePath, OverlayShowsTheLensOutputAsTheListsChange) {
     EXPECT_EQ(CountOther(flip, Effect(kPicture, 0x000000FFu)), 0);
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(AppFramePath, WindowOutputWhenThereIsNoOverlayAndCaptureExclusionWorks) {
     directDraw.accepted.clear();
     previousAffinity = Orvex::DirectX::WindowOutput::SetDisplayAffinityFunction(&AcceptAffinity);
@@ -373,10 +372,6 @@ TEST_F(AppFramePath, NoOutputWhenCaptureExclusionIsRefused) {
     EXPECT_EQ(OutputWindow(), nullptr);
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(AppFramePath, LensIndexOutsideTheModesKeepsTheLensAndTheFrames) {
     StartApp();
     Choose(3, 1); // Glass Tint: Inverted, to tell the full-screen lens apart
@@ -388,10 +383,6 @@ TEST_F(AppFramePath, LensIndexOutsideTheModesKeepsTheLensAndTheFrames) {
         EXPECT_EQ(CountOther(flip, Effect(kPicture, Raster::kInvert)), 0) << index;
     }
 }
-
-} // namespace
-
-namespace {
 
 // Cancels the creation of the application's main window on this thread.
 LRESULT CALLBACK RefuseMainWindow(int code, WPARAM wParam, LPARAM lParam) {
@@ -413,6 +404,8 @@ TEST_F(AppFramePath, MainWindowThatCannotBeMadeLeavesTheScreenSaverFlagAlone) {
     SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0);
     HHOOK hook = SetWindowsHookExW(WH_CBT, &RefuseMainWindow, nullptr, GetCurrentThreadId());
     ASSERT_NE(hook, nullptr);
+    // Should the window be made after all, its start-up boxes must not hang the test.
+    StartAnswering();
     {
         Dededid::App refused(GetModuleHandleW(nullptr));
         UnhookWindowsHookEx(hook);
