@@ -82,6 +82,14 @@ protected:
         SendShortcut(window, 5);
         EXPECT_EQ(glimra.WaitForExit(), 0u);
     }
+    // Closes the main window and answers its question with button.
+    void CloseAndAnswer(int button) {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        HWND box = glimra.WaitForMessageBox(L"Really close this application?");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(Text(box), L"Glimra");
+        Process::Answer(box, button);
+    }
 
     Process glimra;
     HWND window = nullptr;
@@ -205,19 +213,12 @@ TEST_F(Glimra, ChoosingInTheListsSwitchesModes) {
 
 TEST_F(Glimra, CloseAsksFirst) {
     StartGlimra();
-    PostMessageW(window, WM_CLOSE, 0, 0);
-    HWND box = glimra.WaitForMessageBox(L"Really close this application?");
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(Text(box), L"Glimra");
-    Process::Answer(box, IDNO);
+    ASSERT_NO_FATAL_FAILURE(CloseAndAnswer(IDNO));
     ASSERT_TRUE(Sync(window));
     EXPECT_TRUE(glimra.Running());
     EXPECT_TRUE(IsWindowVisible(window));
 
-    PostMessageW(window, WM_CLOSE, 0, 0);
-    box = glimra.WaitForMessageBox(L"Really close this application?");
-    ASSERT_NE(box, nullptr);
-    Process::Answer(box, IDYES);
+    ASSERT_NO_FATAL_FAILURE(CloseAndAnswer(IDYES));
     EXPECT_EQ(glimra.WaitForExit(), 0u);
 }
 
@@ -254,10 +255,7 @@ TEST_F(Glimra, RunsWithoutTheHookLibrary) {
     EXPECT_EQ(Selection(LensMode), 0);
     ChooseItem(window, Read().lists[LensMode].window, 1);
     EXPECT_TRUE(Read().lists[BackgroundTint].enabled);
-    PostMessageW(window, WM_CLOSE, 0, 0);
-    box = glimra.WaitForMessageBox(L"Really close this application?");
-    ASSERT_NE(box, nullptr);
-    Process::Answer(box, IDYES);
+    ASSERT_NO_FATAL_FAILURE(CloseAndAnswer(IDYES));
     EXPECT_EQ(glimra.WaitForExit(), 0u);
 }
 
