@@ -7,9 +7,14 @@
 
 namespace Raster {
 
+// Nearest neighbour with the ratios held as floats. False, destination
+// untouched, when the formats differ or either buffer has no pixels.
 bool Stretch(const PixelBuffer& source, PixelBuffer& destination);
-bool Composite(PixelBuffer& destination, const PixelBuffer& source, std::int32_t x,
-               std::int32_t y);
+// Draws source with its top-left pixel at (x, y), clipped to the destination.
+// A non-opaque 32-bit source skips pixels whose fourth byte is 0xFF. Between
+// formats each pixel keeps its leading bytes and bytes the source pixel lacks
+// become 0. False only for two different formats both below 24 bits.
+bool Composite(PixelBuffer& destination, const PixelBuffer& source, std::int32_t x, std::int32_t y);
 // One-pixel raised edge in the button colours of BevelColours().
 bool DrawBevel(PixelBuffer& buffer);
 
