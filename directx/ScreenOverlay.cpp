@@ -190,7 +190,10 @@ bool ScreenOverlay::WriteFrame(const Raster::PixelBuffer& frame,
 
 bool ScreenOverlay::Present(const Raster::PixelBuffer* frame) {
     IDirectDraw7* directDraw = Interface();
-    if (directDraw == nullptr || !primarySurface || !backBuffer || !overlaySurface) {
+    const bool surfacesMissing = !primarySurface || !backBuffer || !overlaySurface;
+    // Missing surfaces are made again only after they were lost; before a
+    // successful Create nothing is touched.
+    if (directDraw == nullptr || (surfacesMissing && !lost)) {
         return false;
     }
     if (!FitsSurface(frame)) {
@@ -201,8 +204,13 @@ bool ScreenOverlay::Present(const Raster::PixelBuffer* frame) {
         return false;
     }
     if (lost || FAILED(primarySurface->IsLost())) {
-        if (FAILED(directDraw->RestoreAllSurfaces())) {
-            Create();
+        if (surfacesMissing || FAILED(directDraw->RestoreAllSurfaces())) {
+            if (!Create()) {
+                // Still lost: the next frame tries again. Given up, the
+                // overlay would never show anything again.
+                lost = true;
+                return false;
+            }
         }
         Show();
         lost = false;

@@ -45,8 +45,10 @@ public:
     // Writes the frame (or, for none, the blue fallback frame) into the back
     // buffer in the overlay's format and flips it visible. Refuses frames of
     // another size than the primary surface and frames neither 24 nor 32 bits
-    // per pixel, without touching any surface. Restores lost surfaces first;
-    // returns false while another program holds exclusive mode.
+    // per pixel, without touching any surface. Restores lost surfaces first,
+    // or makes them anew when they cannot be restored (again with every frame
+    // until that succeeds); returns false while another program holds
+    // exclusive mode.
     bool Present(const Raster::PixelBuffer* frame) override;
 
     // The row of the format table in use (meaningful after a successful Create).

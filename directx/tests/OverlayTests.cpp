@@ -321,6 +321,27 @@ TEST_F(Overlay, FailedRestoreCreatesTheSurfacesAnew) {
     EXPECT_EQ(directDraw.back.references, 2u);
 }
 
+TEST_F(Overlay, FailedReCreationIsTriedAgainWithTheNextFrames) {
+    ScreenOverlay overlay;
+    ASSERT_TRUE(overlay.Create());
+    ASSERT_TRUE(overlay.Show());
+    directDraw.primary.isLostResult = DDERR_SURFACELOST;
+    directDraw.restoreResult = DDERR_WRONGMODE;
+    directDraw.accepted.clear(); // no overlay can be made for now
+    Frame frame(64, 8, 32, 11);
+    EXPECT_FALSE(overlay.Present(&frame.buffer));
+    EXPECT_FALSE(overlay.Present(&frame.buffer));
+    EXPECT_EQ(directDraw.primaryCreates, 3); // every frame tries again
+
+    directDraw.accepted = {0};
+    directDraw.primary.isLostResult = DD_OK;
+    ASSERT_TRUE(overlay.Present(&frame.buffer));
+    EXPECT_EQ(directDraw.overlay.updates, 2); // shown again
+    EXPECT_EQ(directDraw.overlay.flipped.back(), Expected(frame.buffer, directDraw.back, 0));
+    ASSERT_TRUE(overlay.Present(&frame.buffer));
+    EXPECT_EQ(directDraw.primaryCreates, 4); // made once more, then kept
+}
+
 TEST_F(Overlay, ReCreatedOverlayOfANewSizeRefusesFramesOfTheOldOne) {
     ScreenOverlay overlay;
     ASSERT_TRUE(overlay.Create());
