@@ -78,6 +78,14 @@ const AskedFormat askedFormats[] = {
 
 class Overlay : public testing::Test {
 protected:
+    // Creates and shows the overlay, then loses its surfaces beyond restoring.
+    void ShowThenLoseForGood(ScreenOverlay& overlay) {
+        ASSERT_TRUE(overlay.Create());
+        ASSERT_TRUE(overlay.Show());
+        directDraw.primary.isLostResult = DDERR_SURFACELOST;
+        directDraw.restoreResult = DDERR_WRONGMODE;
+    }
+
     OverlayDoubles::DirectDraw directDraw;
     OverlayDoubles::Installed installed{&directDraw};
 };
@@ -305,10 +313,7 @@ TEST_F(Overlay, LostPrimarySurfaceIsRestoredBeforeDrawing) {
 
 TEST_F(Overlay, FailedRestoreCreatesTheSurfacesAnew) {
     ScreenOverlay overlay;
-    ASSERT_TRUE(overlay.Create());
-    ASSERT_TRUE(overlay.Show());
-    directDraw.primary.isLostResult = DDERR_SURFACELOST;
-    directDraw.restoreResult = DDERR_WRONGMODE;
+    ASSERT_NO_FATAL_FAILURE(ShowThenLoseForGood(overlay));
     Frame frame(64, 8, 32, 7);
     ASSERT_TRUE(overlay.Present(&frame.buffer));
     EXPECT_EQ(directDraw.primaryCreates, 2);
@@ -323,10 +328,7 @@ TEST_F(Overlay, FailedRestoreCreatesTheSurfacesAnew) {
 
 TEST_F(Overlay, FailedReCreationIsTriedAgainWithTheNextFrames) {
     ScreenOverlay overlay;
-    ASSERT_TRUE(overlay.Create());
-    ASSERT_TRUE(overlay.Show());
-    directDraw.primary.isLostResult = DDERR_SURFACELOST;
-    directDraw.restoreResult = DDERR_WRONGMODE;
+    ASSERT_NO_FATAL_FAILURE(ShowThenLoseForGood(overlay));
     directDraw.accepted.clear(); // no overlay can be made for now
     Frame frame(64, 8, 32, 11);
     EXPECT_FALSE(overlay.Present(&frame.buffer));
@@ -344,10 +346,7 @@ TEST_F(Overlay, FailedReCreationIsTriedAgainWithTheNextFrames) {
 
 TEST_F(Overlay, ReCreatedOverlayOfANewSizeRefusesFramesOfTheOldOne) {
     ScreenOverlay overlay;
-    ASSERT_TRUE(overlay.Create());
-    ASSERT_TRUE(overlay.Show());
-    directDraw.primary.isLostResult = DDERR_SURFACELOST;
-    directDraw.restoreResult = DDERR_WRONGMODE;
+    ASSERT_NO_FATAL_FAILURE(ShowThenLoseForGood(overlay));
     directDraw.screenWidth = 32;
     Frame old(64, 8, 32, 8);
     EXPECT_FALSE(overlay.Present(&old.buffer));
