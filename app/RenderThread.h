@@ -55,7 +55,8 @@ public:
     // The frame. Public so tests can run single frames on their own thread.
     void Turn() override;
 
-    // Without a hook library a frame waits this long itself.
+    // How long a frame waits for news from the hook library; without the
+    // library it waits this long itself, so frames do not spin.
     static constexpr DWORD kPollMilliseconds = 100;
 
 private:
