@@ -400,10 +400,10 @@ bool ScreenSaverFlag() {
 }
 
 TEST_F(AppFramePath, MainWindowThatCannotBeMadeLeavesTheScreenSaverFlagAlone) {
-    const bool original = ScreenSaverFlag();
-    SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0);
     HHOOK hook = SetWindowsHookExW(WH_CBT, &RefuseMainWindow, nullptr, GetCurrentThreadId());
     ASSERT_NE(hook, nullptr);
+    const bool original = ScreenSaverFlag();
+    SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0);
     // Should the window be made after all, its start-up boxes must not hang the test.
     StartAnswering();
     {
