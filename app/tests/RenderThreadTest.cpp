@@ -142,6 +142,14 @@ protected:
     std::atomic<Lens::_Base*> lens{nullptr};
     std::atomic<int> polls{0}, captures{0}, unlocks{0}, presents{0};
     mutable std::atomic<int> lensReads{0};
+    static POINT PointerNow() {
+        POINT pointer{};
+        GetCursorPos(&pointer);
+        return pointer;
+    }
+    // Taken just before the thread object takes its own: a test that moves
+    // the pointer later cannot change what the two should agree on.
+    POINT pointerAtStart = PointerNow();
     RenderThread thread;
 };
 
@@ -210,9 +218,8 @@ TEST_F(FramePath, FramesRunWithoutTheHookLibrary) {
     ASSERT_TRUE(NextPresent());
     EXPECT_EQ(polls.load(), 0);
     // Without reports the focus point stays where the pointer was at start.
-    POINT pointer{};
-    GetCursorPos(&pointer);
-    EXPECT_EQ(thread.State().focusPoint.x, pointer.x);
+    EXPECT_EQ(thread.State().focusPoint.x, pointerAtStart.x);
+    EXPECT_EQ(thread.State().focusPoint.y, pointerAtStart.y);
 }
 
 } // namespace
