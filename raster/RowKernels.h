@@ -22,19 +22,33 @@ template <class V> typename V::Vector TintLevels(typename V::Vector pixels) {
     return V::ShiftRight32(sum, 8);
 }
 
-template <class V> typename V::Vector WashChannel(typename V::Vector levels, std::uint32_t c) {
-    const auto product = V::MultiplyLow16(levels, V::Set16(static_cast<std::uint16_t>(c)));
-    return V::ShiftRight16(
-        V::MultiplyHighUnsigned16(product, V::Set16(static_cast<std::uint16_t>(kReciprocal255))),
-        7);
-}
+// One channel of the wash, c * L / 255 rounded down for every level L, as one
+// high multiply: for c below 255 of L by ScaledChannelFactor(c); for c = 255
+// of L * 256 by 257 (ScaledChannelShift gives the 8).
+template <class V> struct ScaledChannel {
+    explicit ScaledChannel(std::uint32_t c)
+        : shift(V::ShiftCount(ScaledChannelShift(c))),
+          factor(V::Set16(static_cast<std::uint16_t>(ScaledChannelFactor(c)))) {}
+    typename V::Vector operator()(typename V::Vector levels) const {
+        return V::MultiplyHighUnsigned16(V::ShiftLeft16(levels, shift), factor);
+    }
+    typename V::Count shift;
+    typename V::Vector factor;
+};
 
-template <class V>
-std::size_t TintRowKernel(std::uint8_t* row, std::size_t pixels, std::uint32_t colour) {
+// A channel of 0 or 255: the level itself, or nothing.
+template <class V> struct MaskedChannel {
+    explicit MaskedChannel(std::uint32_t c) : mask(V::Set16(c == 0 ? 0 : 0xFFFF)) {}
+    typename V::Vector operator()(typename V::Vector levels) const { return V::And(levels, mask); }
+    typename V::Vector mask;
+};
+
+template <class V, template <class> class Channel>
+std::size_t TintRows(std::uint8_t* row, std::size_t pixels, std::uint32_t colour) {
     constexpr std::size_t step = 2 * V::kPixels;
-    const std::uint32_t c0 = colour & 0xFFu;
-    const std::uint32_t c1 = colour >> 8 & 0xFFu;
-    const std::uint32_t c2 = colour >> 16 & 0xFFu;
+    const Channel<V> wash0(colour & 0xFFu);
+    const Channel<V> wash1(colour >> 8 & 0xFFu);
+    const Channel<V> wash2(colour >> 16 & 0xFFu);
     const auto fourthBytes = V::Set32(0xFF000000u);
     std::size_t x = 0;
     for (; x + step <= pixels; x += step) {
@@ -44,13 +58,21 @@ std::size_t TintRowKernel(std::uint8_t* row, std::size_t pixels, std::uint32_t c
         const auto b = V::Load(second);
         // One 16-bit lane per pixel.
         const auto levels = V::PackSigned32(TintLevels<V>(a), TintLevels<V>(b));
-        const auto blueGreen =
-            V::Or(WashChannel<V>(levels, c0), V::ShiftLeft16(WashChannel<V>(levels, c1), 8));
-        const auto red = WashChannel<V>(levels, c2);
+        const auto blueGreen = V::Or(wash0(levels), V::ShiftLeft16(wash1(levels), 8));
+        const auto red = wash2(levels);
         V::Store(first, V::Or(V::UnpackLow16(blueGreen, red), V::And(a, fourthBytes)));
         V::Store(second, V::Or(V::UnpackHigh16(blueGreen, red), V::And(b, fourthBytes)));
     }
     return x;
+}
+
+template <class V>
+std::size_t TintRowKernel(std::uint8_t* row, std::size_t pixels, std::uint32_t colour) {
+    // Every tint the lists offer has channels of 0 or 255 only; those need no multiply.
+    if (IsMaskColour(colour)) {
+        return TintRows<V, MaskedChannel>(row, pixels, colour);
+    }
+    return TintRows<V, ScaledChannel>(row, pixels, colour);
 }
 
 template <class V> std::size_t InvertRowKernel(std::uint8_t* row, std::size_t pixels) {

@@ -33,11 +33,28 @@ std::size_t DoubleRowSse2(const std::uint8_t* in, std::uint8_t* out, std::size_t
 std::size_t FillRunsSse2(const std::uint8_t* in, std::uint8_t* out, const std::uint16_t* runStart,
                          std::size_t runs, std::size_t width);
 
-// x / 255 for every x from 0 to 65535, as (x * 0x8081) >> 23; the vector
-// kernels compute the same with a high 16-bit multiply and a shift by 7.
-inline constexpr unsigned kReciprocal255 = 0x8081u;
-inline constexpr unsigned DivideBy255(unsigned x) {
-    return (x * kReciprocal255) >> 23;
+// The tint's channel c * L / 255 (rounded down, c and L 0 ... 255) as
+// ((L << ScaledChannelShift(c)) * ScaledChannelFactor(c)) >> 16, all within 16
+// bits: for c below 255 the factor c * 65536 / 255 + 1 and no shift; for 255,
+// whose factor would not fit, L * 256 times 257.
+inline constexpr unsigned ScaledChannelShift(unsigned c) {
+    return c == 255 ? 8 : 0;
+}
+inline constexpr unsigned ScaledChannelFactor(unsigned c) {
+    return c == 255 ? 257 : c * 65536 / 255 + 1;
+}
+inline constexpr unsigned ScaleChannel(unsigned c, unsigned level) {
+    return ((level << ScaledChannelShift(c)) * ScaledChannelFactor(c)) >> 16;
+}
+// A tint colour whose three channels are each 0 or 255.
+inline constexpr bool IsMaskColour(std::uint32_t colour) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const std::uint32_t c = colour >> shift & 0xFFu;
+        if (c != 0 && c != 0xFFu) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace Raster::Detail

@@ -26,9 +26,12 @@ struct Sse2 {
     static Vector Add32(Vector a, Vector b) { return _mm_add_epi32(a, b); }
     static Vector ShiftRight16(Vector a, int n) { return _mm_srli_epi16(a, n); }
     static Vector ShiftLeft16(Vector a, int n) { return _mm_slli_epi16(a, n); }
+    // A shift count chosen at run time.
+    using Count = __m128i;
+    static Count ShiftCount(unsigned n) { return _mm_cvtsi32_si128(static_cast<int>(n)); }
+    static Vector ShiftLeft16(Vector a, Count n) { return _mm_sll_epi16(a, n); }
     static Vector ShiftRight32(Vector a, int n) { return _mm_srli_epi32(a, n); }
     static Vector MultiplyAdd16(Vector a, Vector b) { return _mm_madd_epi16(a, b); }
-    static Vector MultiplyLow16(Vector a, Vector b) { return _mm_mullo_epi16(a, b); }
     static Vector MultiplyHighUnsigned16(Vector a, Vector b) { return _mm_mulhi_epu16(a, b); }
     static Vector PackSigned32(Vector a, Vector b) { return _mm_packs_epi32(a, b); }
     static Vector UnpackLow16(Vector a, Vector b) { return _mm_unpacklo_epi16(a, b); }

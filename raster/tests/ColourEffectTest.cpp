@@ -88,30 +88,43 @@ TEST(ColourEffect, BuffersBelowTwentyFourBitsAreLeftAlone) {
     }
 }
 
-TEST(ColourEffect, ReciprocalDividesEverySixteenBitValueExactly) {
-    for (unsigned x = 0; x <= 65535; ++x) {
-        ASSERT_EQ(Detail::DivideBy255(x), x / 255u) << x;
+TEST(ColourEffect, ScaledChannelIsTheQuotientForEveryChannelAndLevel) {
+    for (unsigned c = 0; c <= 255; ++c) {
+        for (unsigned level = 0; level <= 255; ++level) {
+            ASSERT_EQ(Detail::ScaleChannel(c, level), c * level / 255u) << c << " x " << level;
+        }
     }
+    EXPECT_TRUE(Detail::IsMaskColour(0x00FFFF00));
+    EXPECT_TRUE(Detail::IsMaskColour(0x00000000));
+    EXPECT_FALSE(Detail::IsMaskColour(0x00FFFE00));
+    EXPECT_FALSE(Detail::IsMaskColour(0x000100FF));
 }
 
 // Grey pixel v has luminance v, and the colour (k, k, k) makes every channel
 // k * v / 255: together every product k * v, 0 ... 65025, is checked against
-// the exact quotient, in both pixel formats and on every vector path.
+// the exact quotient, in both pixel formats and on every vector path. The
+// colours (k, 255, 0) check 255 and 0 beside other channels, which the grey
+// colours 0 and 255 leave to the path for colours of 0 and 255 only.
 TEST(ColourEffect, TintDividesEveryProductExactly) {
     for (Detail::SimdLevel level : Testing::SimdLevels()) {
         const Testing::SimdPass pass(level);
         for (std::uint8_t bitsPerPixel : {24, 32}) {
             TestBuffer greys(bitsPerPixel, 256, 1);
             for (std::uint32_t k = 0; k < 256; ++k) {
-                for (std::uint32_t v = 0; v < 256; ++v) {
-                    greys.SetPixel(int(v), 0, 0xA5000000u | v * 0x010101u);
-                }
-                Tint(*greys, k * 0x010101u);
-                for (std::uint32_t v = 0; v < 256; ++v) {
-                    const std::uint32_t quotient = k * v / 255u;
-                    const std::uint32_t fourth = bitsPerPixel == 32 ? 0xA5000000u : 0;
-                    ASSERT_EQ(greys.Pixel(int(v), 0), fourth | quotient * 0x010101u)
-                        << bitsPerPixel << " bpp, colour " << k << ", grey " << v;
+                for (const std::uint32_t colour : {k * 0x010101u, k | 0xFF00u}) {
+                    for (std::uint32_t v = 0; v < 256; ++v) {
+                        greys.SetPixel(int(v), 0, 0xA5000000u | v * 0x010101u);
+                    }
+                    Tint(*greys, colour);
+                    for (std::uint32_t v = 0; v < 256; ++v) {
+                        std::uint32_t expected = bitsPerPixel == 32 ? 0xA5000000u : 0;
+                        for (int shift = 0; shift < 24; shift += 8) {
+                            expected |= ((colour >> shift & 0xFFu) * v / 255u) << shift;
+                        }
+                        ASSERT_EQ(greys.Pixel(int(v), 0), expected)
+                            << bitsPerPixel << " bpp, colour " << std::hex << colour << ", grey "
+                            << std::dec << v;
+                    }
                 }
             }
         }
