@@ -8,8 +8,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cwctype>
 #include <gtest/gtest.h>
+#include <new>
 #include <string>
 #include <windows.h>
 
@@ -19,6 +21,31 @@ using Orvex::GUI::Base::SDIWnd;
 using Orvex::GUI::Base::WndClass;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
+
+// Memory that a freed record keeps (pinnedMemory), and memory the next
+// nothrow allocation is given (nextRecordMemory): together they put a new
+// record exactly where an earlier one was.
+namespace {
+void* pinnedMemory = nullptr;
+void* nextRecordMemory = nullptr;
+} // namespace
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (nextRecordMemory != nullptr) {
+        void* memory = nextRecordMemory;
+        nextRecordMemory = nullptr;
+        return memory;
+    }
+    return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* memory) noexcept {
+    if (memory != nullptr && memory != pinnedMemory) {
+        std::free(memory);
+    }
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    operator delete(memory);
+}
 
 namespace {
 
@@ -95,45 +122,38 @@ TEST(WndClassTest, UnregistersAfterTheLastWindowAndTheLastReference) {
 }
 
 TEST(WndClassTest, CollidingNameIsReportedAndGivesAnEmptyReference) {
-    // A record freed and allocated again usually lands at the same address,
-    // so its generated name can be taken in between.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        std::wstring name;
-        {
-            RefPtr<WndClass> probe = WndClass::RegisterGeneric(UiTest::TestModule());
-            ASSERT_TRUE(probe.IsValid());
-            name = probe->GetName();
-            CaptureStdout();
-            probe.Release();
-            GetCapturedStdout();
-        }
-        WNDCLASSEXW info = {};
-        info.cbSize = sizeof(info);
-        info.lpfnWndProc = DefWindowProcW;
-        info.hInstance = UiTest::TestModule();
-        info.lpszClassName = name.c_str();
-        ASSERT_NE(RegisterClassExW(&info), 0);
-
+    // The generated name comes from the record's address: a record made in
+    // the memory of an earlier one gets that one's name, which the test takes
+    // in between.
+    std::wstring name;
+    {
+        RefPtr<WndClass> probe = WndClass::RegisterGeneric(UiTest::TestModule());
+        ASSERT_TRUE(probe.IsValid());
+        name = probe->GetName();
+        pinnedMemory = probe.Get();
         CaptureStdout();
-        RefPtr<WndClass> cls = WndClass::RegisterGeneric(UiTest::TestModule());
-        const std::string output = GetCapturedStdout();
-        if (cls.IsValid()) {
-            // Landed elsewhere this time.
-            UnregisterClassW(name.c_str(), UiTest::TestModule());
-            CaptureStdout();
-            cls.Release();
-            GetCapturedStdout();
-            continue;
-        }
-        const std::string expected =
-            "[" + Narrow(name.c_str()) + "]: RegisterClassEx failed with error 1410: ";
-        EXPECT_EQ(output.substr(0, expected.size()), expected);
-        EXPECT_GT(output.size(), expected.size()); // the system's text follows
-        EXPECT_EQ(output.find("Trying to unregister"), std::string::npos);
-        UnregisterClassW(name.c_str(), UiTest::TestModule());
-        return;
+        probe.Release();
+        GetCapturedStdout();
     }
-    GTEST_SKIP() << "no record was allocated at a freed address again";
+    WNDCLASSEXW info = {};
+    info.cbSize = sizeof(info);
+    info.lpfnWndProc = DefWindowProcW;
+    info.hInstance = UiTest::TestModule();
+    info.lpszClassName = name.c_str();
+    ASSERT_NE(RegisterClassExW(&info), 0);
+
+    nextRecordMemory = pinnedMemory;
+    pinnedMemory = nullptr;
+    CaptureStdout();
+    RefPtr<WndClass> cls = WndClass::RegisterGeneric(UiTest::TestModule());
+    const std::string output = GetCapturedStdout();
+    EXPECT_FALSE(cls.IsValid());
+    const std::string expected =
+        "[" + Narrow(name.c_str()) + "]: RegisterClassEx failed with error 1410: ";
+    EXPECT_EQ(output.substr(0, expected.size()), expected);
+    EXPECT_GT(output.size(), expected.size()); // the system's text follows
+    EXPECT_EQ(output.find("Trying to unregister"), std::string::npos);
+    UnregisterClassW(name.c_str(), UiTest::TestModule());
 }
 
 TEST(ReportFailureTest, WritesOneLineAndKeepsTheError) {
