@@ -91,7 +91,20 @@ void ApplyColourEffectOutside(Raster::PixelBuffer& frame, Raster::ColourEffect e
     ApplyToRegion(frame, effect, 0, inside.bottom, width, height);
 }
 
-// The drawing of RenderViewLens once the layout is known.
+bool BothHavePixels(const Raster::PixelBufferPtr& source, const Raster::PixelBufferPtr& view) {
+    return source && view && Raster::HasPixels(*source) && Raster::HasPixels(*view);
+}
+
+bool SameShape(const Raster::PixelBuffer& buffer, std::uint16_t width, std::uint16_t height,
+               std::uint8_t bitsPerPixel) {
+    return buffer.width == width && buffer.height == height && buffer.bitsPerPixel == bitsPerPixel;
+}
+
+// The drawing of RenderViewLens once the layout is known. While both buffers
+// have pixels the picture is enlarged straight into its place in the frame and
+// view is not kept current: source still holds the last picture's region, so
+// view is brought up to date from it only when source is about to be replaced,
+// which is when a failed allocation could leave view as all there is to show.
 void RenderThroughView(Raster::PixelBuffer& frame, const FrameSettings& words,
                        const ViewLayout& layout, Raster::PixelBufferPtr& source,
                        Raster::PixelBufferPtr& view) {
@@ -99,10 +112,32 @@ void RenderThroughView(Raster::PixelBuffer& frame, const FrameSettings& words,
         Raster::ApplyColourEffect(frame, words.backgroundTint);
         return;
     }
-    Raster::EnsureSize(source, static_cast<std::uint16_t>(layout.source.right - layout.source.left),
-                       static_cast<std::uint16_t>(layout.source.bottom - layout.source.top),
-                       frame.bitsPerPixel);
+    const auto sourceWidth = static_cast<std::uint16_t>(layout.source.right - layout.source.left);
+    const auto sourceHeight = static_cast<std::uint16_t>(layout.source.bottom - layout.source.top);
+    // Both buffers had pixels after the last frame that reached this point,
+    // so it drew directly and view is behind.
+    if (BothHavePixels(source, view) &&
+        !SameShape(*source, sourceWidth, sourceHeight, frame.bitsPerPixel)) {
+        Raster::Stretch(*source, *view);
+        Raster::DrawBevel(*view);
+    }
+    Raster::EnsureSize(source, sourceWidth, sourceHeight, frame.bitsPerPixel);
     Raster::EnsureSize(view, layout.pictureWidth, layout.pictureHeight, frame.bitsPerPixel);
+    // The view covers its rectangle completely (opaque, inside the frame), so
+    // only the pixels around it need the background effect.
+    const Raster::Rect picture = {layout.pictureX, layout.pictureY,
+                                  layout.pictureX + layout.pictureWidth,
+                                  layout.pictureY + layout.pictureHeight};
+    if (BothHavePixels(source, view)) {
+        Raster::Crop(frame, layout.source, *source);
+        Raster::ApplyColourEffect(*source, words.glassTint);
+        ApplyColourEffectOutside(frame, words.backgroundTint, picture);
+        Raster::PixelBuffer place =
+            Region(frame, picture.left, picture.top, picture.right, picture.bottom);
+        Raster::Stretch(*source, place);
+        Raster::DrawBevel(place);
+        return;
+    }
     if (source) {
         Raster::Crop(frame, layout.source, *source);
         Raster::ApplyColourEffect(*source, words.glassTint);
@@ -116,11 +151,6 @@ void RenderThroughView(Raster::PixelBuffer& frame, const FrameSettings& words,
         return;
     }
     Raster::DrawBevel(*view);
-    // The view covers its rectangle completely (opaque, inside the frame), so
-    // only the pixels around it need the background effect.
-    const Raster::Rect picture = {layout.pictureX, layout.pictureY,
-                                  layout.pictureX + layout.pictureWidth,
-                                  layout.pictureY + layout.pictureHeight};
     ApplyColourEffectOutside(frame, words.backgroundTint, picture);
     Raster::Composite(frame, *view, layout.pictureX, layout.pictureY);
 }

@@ -56,8 +56,9 @@ using LayoutFunction = ViewLayout (*)(std::uint16_t frameWidth, std::uint16_t fr
 
 // Render of every lens with a view: false without settings; otherwise lays
 // the frame out, crops the source region, applies the glass effect, enlarges
-// it into view, bevels it, applies the background effect to the frame and
-// draws the view at its place. Keeps both buffers from frame to frame.
+// it, bevels it and applies the background effect around it. The picture is
+// enlarged straight into the frame; view is kept as the picture to show while
+// a new source cannot be allocated. Keeps both buffers from frame to frame.
 bool RenderViewLens(LensSettings* settings, Raster::PixelBuffer& frame, int focusX, int focusY,
                     LayoutFunction layout, Raster::PixelBufferPtr& source,
                     Raster::PixelBufferPtr& view);

@@ -60,37 +60,56 @@ protected:
         std::mt19937 random(8);
         original.Randomise(random);
     }
-    bool InGlass(int x, int y) const { return x >= 100 && x < 300 && y >= 50 && y < 250; }
-
     Testing::TestFrame original;
     LensSettings settings;
 };
 
-// A new zoom needs a new source square; when it cannot be had the glass
-// shows what it showed last, and the next frame tries again.
-TEST_F(LensWithoutMemoryTest, WindowKeepsItsLastGlassWhileTheNewSourceIsMissing) {
-    Window lens;
-    lens.SetSettings(&settings);
-    Testing::TestFrame first(original);
-    ASSERT_TRUE(lens.Render(first.buffer, 200, 150));
+// A new zoom needs a new source region; when it cannot be had the picture
+// shows what it showed last (the second frame's, not the first's), and the
+// next frame tries again.
+TEST_F(LensWithoutMemoryTest, ViewLensesKeepTheirLastPictureWhileTheNewSourceIsMissing) {
+    const struct {
+        Kind kind;
+        LayoutFunction layout;
+    } kViewLenses[] = {{Kind::Window, Window::Layout},
+                       {Kind::Strip, Strip::Layout},
+                       {Kind::VertSplit, VertSplit::Layout},
+                       {Kind::HozSplit, HozSplit::Layout}};
+    std::mt19937 random(9);
+    for (const auto& viewLens : kViewLenses) {
+        SCOPED_TRACE(Reference::KindName(viewLens.kind));
+        settings = LensSettings{};
+        auto lens = Testing::CreateLens(viewLens.kind);
+        lens->SetSettings(&settings);
+        Testing::TestFrame first(original);
+        ASSERT_TRUE(lens->Render(first.buffer, 200, 150));
+        Testing::TestFrame shown(original);
+        shown.Randomise(random);
+        ASSERT_TRUE(lens->Render(shown.buffer, 200, 150));
 
-    settings.zoom = 3.0f;
-    settings.backgroundTint = Raster::kInvert;
-    Testing::TestFrame second(original);
-    ASSERT_TRUE(RenderRefused(lens, second.buffer, 200, 150));
-    for (int y = 0; y < 300; ++y) {
-        for (int x = 0; x < 400; ++x) {
-            const std::uint32_t expected =
-                InGlass(x, y) ? first.Colour(x, y) : original.Colour(x, y) ^ 0xFFFFFFu;
-            ASSERT_EQ(second.Colour(x, y), expected) << x << "," << y;
+        const ViewLayout layout = viewLens.layout(400, 300, settings.zoom, 200, 150);
+        settings.zoom = 3.0f;
+        settings.backgroundTint = Raster::kInvert;
+        Testing::TestFrame second(original);
+        ASSERT_TRUE(RenderRefused(*lens, second.buffer, 200, 150));
+        for (int y = 0; y < 300; ++y) {
+            for (int x = 0; x < 400; ++x) {
+                const bool inPicture =
+                    x >= layout.pictureX && x < layout.pictureX + layout.pictureWidth &&
+                    y >= layout.pictureY && y < layout.pictureY + layout.pictureHeight;
+                const std::uint32_t expected =
+                    inPicture ? shown.Colour(x, y) : original.Colour(x, y) ^ 0xFFFFFFu;
+                ASSERT_EQ(second.Colour(x, y), expected) << x << "," << y;
+            }
         }
-    }
 
-    Testing::TestFrame third(original);
-    Testing::TestFrame expected(original);
-    ASSERT_TRUE(lens.Render(third.buffer, 200, 150));
-    Reference::Render(Kind::Window, expected.buffer, &settings, 200, 150, Raster::BevelColours());
-    EXPECT_EQ(Testing::FirstDifference(third, expected), -1);
+        Testing::TestFrame third(original);
+        Testing::TestFrame expected(original);
+        ASSERT_TRUE(lens->Render(third.buffer, 200, 150));
+        Reference::Render(viewLens.kind, expected.buffer, &settings, 200, 150,
+                          Raster::BevelColours());
+        EXPECT_EQ(Testing::FirstDifference(third, expected), -1);
+    }
 }
 
 TEST_F(LensWithoutMemoryTest, FullscreenWithoutASourceLeavesTheFrameUnmagnified) {
