@@ -203,6 +203,10 @@ protected:
                      child = FindWindowExW(box, child, L"Static", nullptr)) {
                     text += GlimraDriver::Text(child);
                 }
+                // A box still being made has no text yet: answer it on a later round.
+                if (!IsWindowVisible(box) || text.empty()) {
+                    continue;
+                }
                 EnterCriticalSection(&self->boxLock);
                 self->boxTexts.push_back(text);
                 LeaveCriticalSection(&self->boxLock);
