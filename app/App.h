@@ -27,6 +27,10 @@ namespace Dededid {
 
 class App : public Orvex::GUI::SDIAppWnd, private HookThreadOwner, private RenderThreadOwner {
 public:
+    // The two worker threads the application owns, by the names it knows them.
+    using HookThread = ::Dededid::HookThread;
+    using RenderThread = ::Dededid::RenderThread;
+
     // Creates the main window; the whole start-up runs inside (OnCreate).
     explicit App(HINSTANCE instance);
     // The shutdown: puts back everything the program changed in the system.
