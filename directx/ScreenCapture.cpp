@@ -89,6 +89,14 @@ Raster::PixelBuffer* ScreenCapture::Capture() {
     return buffer.get();
 }
 
+CaptureLease ScreenCapture::Acquire() {
+    // A failed Capture leaves the surface unlocked: nothing to give back.
+    if (Capture() == nullptr) {
+        return {};
+    }
+    return CaptureLease(*this, true);
+}
+
 void ScreenCapture::Unlock() {
     if (surface) {
         surface->UnlockRect();

@@ -4,6 +4,7 @@
 
 #include "directx/ComPtr.h"
 #include "directx/Direct3DBase.h"
+#include "directx/FrameCapture.h"
 #include "raster/PixelBuffer.h"
 
 namespace Orvex::DirectX::Direct3D {
@@ -15,10 +16,21 @@ namespace Orvex::DirectX::Direct3D {
 //     Raster::PixelBuffer* frame = capture.Capture();  // null: skip this frame
 //     ... draw into *frame in place, present it ...
 //     capture.Unlock();                    // always, whether or not Capture succeeded
-class ScreenCapture : public Direct3DBase {
+// or through FrameCapture, where a lease stands for Capture ... Unlock:
+//     CaptureLease lease = capture.Acquire();   // empty: skip this frame
+//     Raster::PixelBuffer* frame = lease.Picture();
+class ScreenCapture : public Direct3DBase, public FrameCapture {
 public:
     ScreenCapture();
     ~ScreenCapture() override;
+
+    // FrameCapture. Create() builds on the default adapter. Every lease reads
+    // the front buffer anew, so each one counts as a changed desktop; its
+    // picture is the locked surface.
+    bool Create() override { return Create(0); }
+    CaptureLease Acquire() override;
+    unsigned PollMilliseconds() const override { return kPollMilliseconds; }
+    static constexpr unsigned kPollMilliseconds = 100;
 
     // Releases what exists, reads the adapter's display mode and makes a
     // device on the desktop window and a scratch surface of the display's
@@ -37,6 +49,9 @@ public:
     void Unlock();
 
 private:
+    Raster::PixelBuffer* LeasePicture() override { return buffer.get(); }
+    void EndLease() override { Unlock(); }
+
     ComPtr<IDirect3DDevice9> device;
     ComPtr<IDirect3DSurface9> surface;
     D3DDISPLAYMODE displayMode{};

@@ -210,6 +210,42 @@ TEST_F(Capture, FramesShareOneRecordWithTheNewlyLockedBits) {
     capture.Unlock();
 }
 
+TEST_F(Capture, LeaseLendsTheLockedSurfaceAndItsEndUnlocks) {
+    ScreenCapture capture;
+    Orvex::DirectX::FrameCapture& frames = capture;
+    EXPECT_EQ(frames.PollMilliseconds(), 100u);
+    ASSERT_TRUE(frames.Create());
+    EXPECT_EQ(direct3D.deviceAdapter, 0u);
+    for (int frame = 0; frame < 2; ++frame) {
+        Orvex::DirectX::CaptureLease lease = frames.Acquire();
+        ASSERT_TRUE(lease);
+        EXPECT_TRUE(lease.DesktopChanged());
+        EXPECT_EQ(device.frontBufferReads, frame + 1);
+        Raster::PixelBuffer* picture = lease.Picture();
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->bits, surface.memories[frame].data());
+        EXPECT_TRUE(surface.locked);
+        lease.End();
+        EXPECT_FALSE(surface.locked);
+        EXPECT_EQ(surface.unlocks, frame + 1);
+    }
+}
+
+TEST_F(Capture, FailedLockGivesAnEmptyLeaseWithNothingToUnlock) {
+    ScreenCapture capture;
+    ASSERT_TRUE(capture.Create());
+    surface.lockResult = D3DERR_INVALIDCALL;
+    {
+        Orvex::DirectX::CaptureLease lease = capture.Acquire();
+        EXPECT_FALSE(lease);
+        EXPECT_EQ(lease.Picture(), nullptr);
+    }
+    EXPECT_EQ(surface.unlocks, 0);
+    surface.lockResult = D3D_OK;
+    EXPECT_TRUE(capture.Acquire());
+    EXPECT_EQ(surface.unlocks, 1);
+}
+
 TEST_F(Capture, RowsLieThePitchTheLockReportsApart) {
     surface.pitch = 8192;
     ScreenCapture capture;

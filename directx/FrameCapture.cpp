@@ -1,0 +1,48 @@
+#include "directx/FrameCapture.h"
+
+#include <utility>
+
+namespace Orvex::DirectX {
+
+CaptureLease::CaptureLease(FrameCapture& capture, bool desktopChanged)
+    : capture(&capture), desktopChanged(desktopChanged) {}
+
+CaptureLease::CaptureLease(CaptureLease&& other) noexcept
+    : capture(std::exchange(other.capture, nullptr)),
+      picture(std::exchange(other.picture, nullptr)),
+      pictureAsked(std::exchange(other.pictureAsked, false)),
+      desktopChanged(std::exchange(other.desktopChanged, false)) {}
+
+CaptureLease& CaptureLease::operator=(CaptureLease&& other) noexcept {
+    if (this != &other) {
+        End();
+        capture = std::exchange(other.capture, nullptr);
+        picture = std::exchange(other.picture, nullptr);
+        pictureAsked = std::exchange(other.pictureAsked, false);
+        desktopChanged = std::exchange(other.desktopChanged, false);
+    }
+    return *this;
+}
+
+CaptureLease::~CaptureLease() {
+    End();
+}
+
+Raster::PixelBuffer* CaptureLease::Picture() {
+    if (capture != nullptr && !pictureAsked) {
+        pictureAsked = true;
+        picture = capture->LeasePicture();
+    }
+    return picture;
+}
+
+void CaptureLease::End() {
+    if (FrameCapture* ending = std::exchange(capture, nullptr)) {
+        picture = nullptr;
+        pictureAsked = false;
+        desktopChanged = false;
+        ending->EndLease();
+    }
+}
+
+} // namespace Orvex::DirectX

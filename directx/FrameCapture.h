@@ -1,0 +1,76 @@
+#pragma once
+// What the render thread reads the screen with: the Direct3D 9 front-buffer
+// read (Direct3D::ScreenCapture) or Output Duplication
+// (Dxgi::DuplicationCapture). A frame's picture is lent as a lease whose end
+// gives the frame back, because a duplicated frame may be released only after
+// it was acquired, while the Direct3D 9 surface is unlocked every frame.
+// Portable header: no Windows types.
+
+#include "raster/PixelBuffer.h"
+
+#include <memory>
+
+namespace Orvex::DirectX {
+
+class FrameCapture;
+
+// One frame's picture, lent by a capture until the lease ends. Move-only; its
+// end (destructor or End()) gives the frame back to the capture.
+class CaptureLease {
+public:
+    CaptureLease() = default; // empty: nothing captured
+    CaptureLease(FrameCapture& capture, bool desktopChanged);
+    CaptureLease(CaptureLease&& other) noexcept;
+    CaptureLease& operator=(CaptureLease&& other) noexcept;
+    CaptureLease(const CaptureLease&) = delete;
+    CaptureLease& operator=(const CaptureLease&) = delete;
+    ~CaptureLease();
+
+    // A frame was captured.
+    explicit operator bool() const { return capture != nullptr; }
+    // True when the desktop image differs from the one of the previous lease
+    // (the Direct3D 9 capture answers true every frame).
+    bool DesktopChanged() const { return desktopChanged; }
+    // The frame's working picture (32 bits, the whole primary display) that
+    // the pointer and the lens draw into. The capture brings it up to date on
+    // the first call of a lease, so a frame that draws nothing copies
+    // nothing. Null when the lease is empty or the picture cannot be made.
+    Raster::PixelBuffer* Picture();
+    // Gives the frame back; the lease is empty afterwards. Harmless when empty.
+    void End();
+
+private:
+    FrameCapture* capture = nullptr;
+    Raster::PixelBuffer* picture = nullptr;
+    bool pictureAsked = false;
+    bool desktopChanged = false;
+};
+
+class FrameCapture {
+public:
+    FrameCapture() = default;
+    FrameCapture(const FrameCapture&) = delete;
+    FrameCapture& operator=(const FrameCapture&) = delete;
+    virtual ~FrameCapture() = default;
+
+    // (Re)builds the capture for the current primary display; false when it
+    // cannot be built. May be called again (display change).
+    virtual bool Create() = 0;
+    // Takes the next frame; an empty lease when there is none. Never blocks.
+    // At most one lease lives at a time.
+    virtual CaptureLease Acquire() = 0;
+    // How long the render thread may wait for input news before it captures
+    // again.
+    virtual unsigned PollMilliseconds() const = 0;
+
+protected:
+    friend class CaptureLease;
+    // Picture()'s work, called at most once per lease.
+    virtual Raster::PixelBuffer* LeasePicture() = 0;
+    // Gives the leased frame back, once per lease.
+    virtual void EndLease() = 0;
+};
+
+using FrameCapturePtr = std::unique_ptr<FrameCapture>;
+
+} // namespace Orvex::DirectX
