@@ -1,5 +1,9 @@
 #include "directx/WindowOutput.h"
 
+#include "directx/WindowsBuild.h"
+
+#include <utility>
+
 namespace Orvex::DirectX {
 
 namespace {
@@ -12,17 +16,55 @@ constexpr DWORD windowExStyle =
 constexpr std::uint32_t fallbackBlue = 0x000000FF;
 constexpr std::int32_t widestRow = 0xFFFF / 4; // PixelBuffer::pitch holds the row
 
-DisplayAffinityFunction affinityFunction = nullptr;
+ExclusionSystem exclusionSystem;
+
+// A user32 entry that older systems lack, looked up once.
+template <typename Function> Function User32Entry(const char* name) {
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
 
 BOOL WINAPI SystemDisplayAffinity(HWND window, DWORD affinity) {
-    // Looked up at run time: older systems lack it.
-    static const auto set = reinterpret_cast<DisplayAffinityFunction>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetWindowDisplayAffinity")));
+    static const auto set = User32Entry<DisplayAffinityFunction>("SetWindowDisplayAffinity");
     if (set == nullptr) {
         SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
         return FALSE;
     }
     return set(window, affinity);
+}
+
+BOOL WINAPI SystemCompositionAttribute(HWND window, CompositionAttributeData* data) {
+    static const auto set =
+        User32Entry<CompositionAttributeFunction>("SetWindowCompositionAttribute");
+    if (set == nullptr) {
+        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+        return FALSE;
+    }
+    return set(window, data);
+}
+
+// dwmapi's DwmFlush, looked up once; null where there is no dwmapi.dll.
+using FlushFunction = HRESULT(WINAPI*)();
+FlushFunction DwmFlushEntry() {
+    static const FlushFunction flush = [] {
+        wchar_t path[MAX_PATH];
+        const UINT length = GetSystemDirectoryW(path, MAX_PATH);
+        constexpr wchar_t name[] = L"\\dwmapi.dll";
+        if (length == 0 || length + sizeof(name) / sizeof(wchar_t) > MAX_PATH) {
+            return FlushFunction(nullptr);
+        }
+        for (UINT i = 0; i < sizeof(name) / sizeof(wchar_t); ++i) {
+            path[length + i] = name[i];
+        }
+        // Kept loaded for the life of the process.
+        const HMODULE dwmapi = LoadLibraryW(path);
+        if (dwmapi == nullptr) {
+            return FlushFunction(nullptr);
+        }
+        return reinterpret_cast<FlushFunction>(
+            reinterpret_cast<void*>(GetProcAddress(dwmapi, "DwmFlush")));
+    }();
+    return flush;
 }
 
 bool RegisterOutputClass(HINSTANCE instance, WNDPROC procedure) {
@@ -37,39 +79,64 @@ bool RegisterOutputClass(HINSTANCE instance, WNDPROC procedure) {
 
 } // namespace
 
-WindowOutput::WindowOutput() {
-    InitializeCriticalSection(&dibLock);
-}
+WindowOutput::WindowOutput() = default;
 
 WindowOutput::~WindowOutput() {
     Destroy();
-    DeleteCriticalSection(&dibLock);
 }
 
 DisplayAffinityFunction WindowOutput::SetDisplayAffinityFunction(DisplayAffinityFunction function) {
-    DisplayAffinityFunction previous = affinityFunction;
-    affinityFunction = function;
-    return previous;
+    return std::exchange(exclusionSystem.setDisplayAffinity, function);
+}
+
+ExclusionSystem WindowOutput::SetExclusionSystem(const ExclusionSystem& system) {
+    return std::exchange(exclusionSystem, system);
 }
 
 void WindowOutput::Destroy() {
-    if (window != nullptr) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        DestroyWindow(window);
-        window = nullptr;
+    if (window) {
+        // No message reaches this object once it starts to go.
+        SetWindowLongPtrW(window.Get(), GWLP_USERDATA, 0);
+        window.Reset();
     }
-    EnterCriticalSection(&dibLock);
-    if (memoryDc != nullptr) {
-        SelectObject(memoryDc, previousBitmap);
-        DeleteDC(memoryDc);
-        memoryDc = nullptr;
-    }
-    if (dib != nullptr) {
-        DeleteObject(dib);
-        dib = nullptr;
-    }
+    ReleaseDib();
+    exclusion = CaptureExclusion::None;
+}
+
+void WindowOutput::ReleaseDib() {
+    Held held(dibLock);
+    dibSelected.reset();
+    memoryDc.Reset();
+    dib.Reset();
     Raster::Release(surface);
-    LeaveCriticalSection(&dibLock);
+}
+
+bool WindowOutput::Exclude() {
+    const DWORD build = (exclusionSystem.buildNumber != nullptr ? exclusionSystem.buildNumber
+                                                                : &WindowsBuildNumber)();
+    // Before its build the value is taken for WDA_MONITOR: never ask for it there.
+    if (build >= excludeFromCaptureBuild) {
+        const DisplayAffinityFunction setAffinity = exclusionSystem.setDisplayAffinity != nullptr
+                                                        ? exclusionSystem.setDisplayAffinity
+                                                        : &SystemDisplayAffinity;
+        if (setAffinity(window.Get(), excludeFromCapture)) {
+            exclusion = CaptureExclusion::FromEveryCapture;
+            return true;
+        }
+    }
+    if (build >= excludedFromDuplicationBuild) {
+        const CompositionAttributeFunction setAttribute =
+            exclusionSystem.setCompositionAttribute != nullptr
+                ? exclusionSystem.setCompositionAttribute
+                : &SystemCompositionAttribute;
+        BOOL excluded = TRUE;
+        CompositionAttributeData data{excludedFromDuplication, &excluded, sizeof(excluded)};
+        if (setAttribute(window.Get(), &data)) {
+            exclusion = CaptureExclusion::FromDuplicationOnly;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool WindowOutput::Create() {
@@ -83,16 +150,13 @@ bool WindowOutput::Create() {
     if (!RegisterOutputClass(instance, &WindowOutput::WindowProcedure)) {
         return false;
     }
-    window = CreateWindowExW(windowExStyle, className, windowTitle, windowStyle, 0, 0, width,
-                             height, nullptr, nullptr, instance, nullptr);
-    if (window == nullptr) {
+    window.Reset(CreateWindowExW(windowExStyle, className, windowTitle, windowStyle, 0, 0, width,
+                                 height, nullptr, nullptr, instance, nullptr));
+    if (!window) {
         return false;
     }
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    DisplayAffinityFunction setAffinity =
-        affinityFunction != nullptr ? affinityFunction : &SystemDisplayAffinity;
-    if (!SetLayeredWindowAttributes(window, 0, 255, LWA_ALPHA) ||
-        !setAffinity(window, excludeFromCapture)) {
+    SetWindowLongPtrW(window.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    if (!SetLayeredWindowAttributes(window.Get(), 0, 255, LWA_ALPHA) || !Exclude()) {
         Destroy();
         return false;
     }
@@ -105,17 +169,22 @@ bool WindowOutput::Create() {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    EnterCriticalSection(&dibLock);
-    dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    memoryDc = dib != nullptr ? CreateCompatibleDC(nullptr) : nullptr;
-    if (memoryDc != nullptr) {
-        previousBitmap = SelectObject(memoryDc, dib);
-        // DIB rows are 4 * width bytes, already a multiple of 4.
-        Raster::Wrap(surface, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
-                     bits, 0);
+    bool made = false;
+    {
+        Held held(dibLock);
+        dib.Reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        if (dib) {
+            memoryDc.Reset(CreateCompatibleDC(nullptr));
+        }
+        if (memoryDc) {
+            dibSelected.emplace(memoryDc.Get(), dib.Get());
+            // DIB rows are 4 * width bytes, already a multiple of 4.
+            Raster::Wrap(surface, static_cast<std::uint16_t>(width),
+                         static_cast<std::uint16_t>(height), bits, 0);
+            made = true;
+        }
     }
-    LeaveCriticalSection(&dibLock);
-    if (memoryDc == nullptr) {
+    if (!made) {
         Destroy();
         return false;
     }
@@ -123,11 +192,11 @@ bool WindowOutput::Create() {
 }
 
 bool WindowOutput::Show() {
-    if (window == nullptr) {
+    if (!window) {
         return false;
     }
-    ShowWindow(window, SW_SHOWNOACTIVATE);
-    const bool placed = SetWindowPos(window, HWND_TOPMOST, 0, 0, width, height,
+    ShowWindow(window.Get(), SW_SHOWNOACTIVATE);
+    const bool placed = SetWindowPos(window.Get(), HWND_TOPMOST, 0, 0, width, height,
                                      SWP_NOACTIVATE | SWP_SHOWWINDOW) != FALSE;
     if (!shown) {
         shown = true;
@@ -137,7 +206,7 @@ bool WindowOutput::Show() {
 }
 
 bool WindowOutput::Present(const Raster::PixelBuffer* frame) {
-    if (window == nullptr || memoryDc == nullptr) {
+    if (!window || !memoryDc) {
         return false;
     }
     if (frame != nullptr &&
@@ -145,36 +214,44 @@ bool WindowOutput::Present(const Raster::PixelBuffer* frame) {
          (frame->bitsPerPixel != 24 && frame->bitsPerPixel != 32))) {
         return false;
     }
-    EnterCriticalSection(&dibLock);
-    if (frame != nullptr) {
-        Raster::Copy(*frame, surface);
-    } else {
-        Raster::Fill(surface, fallbackBlue);
-    }
-    GdiFlush();
     bool shownOnWindow = false;
-    if (HDC target = GetDC(window)) {
-        shownOnWindow = Blit(target);
-        ReleaseDC(window, target);
+    {
+        Held held(dibLock);
+        if (frame != nullptr) {
+            Raster::Copy(*frame, surface);
+        } else {
+            Raster::Fill(surface, fallbackBlue);
+        }
+        GdiFlush();
+        if (Orvex::Core::UniqueWindowDc target = Orvex::Core::UniqueWindowDc::Of(window.Get())) {
+            shownOnWindow = Blit(target.Get());
+        }
     }
-    LeaveCriticalSection(&dibLock);
+    // Outside the lock: the window thread may repaint meanwhile. Without
+    // composition (or without dwmapi) the call fails at once.
+    if (shownOnWindow) {
+        if (const FlushFunction flush = DwmFlushEntry()) {
+            flush();
+        }
+    }
     return shownOnWindow;
 }
 
 bool WindowOutput::Blit(HDC target) {
-    return BitBlt(target, 0, 0, width, height, memoryDc, 0, 0, SRCCOPY) != FALSE;
+    return BitBlt(target, 0, 0, width, height, memoryDc.Get(), 0, 0, SRCCOPY) != FALSE;
 }
 
 void WindowOutput::Paint() {
     PAINTSTRUCT paint;
-    HDC target = BeginPaint(window, &paint);
+    HDC target = BeginPaint(window.Get(), &paint);
     if (target != nullptr) {
-        EnterCriticalSection(&dibLock);
-        if (memoryDc != nullptr) {
-            Blit(target);
+        {
+            Held held(dibLock);
+            if (memoryDc) {
+                Blit(target);
+            }
         }
-        LeaveCriticalSection(&dibLock);
-        EndPaint(window, &paint);
+        EndPaint(window.Get(), &paint);
     }
 }
 

@@ -4,8 +4,10 @@
 // screen capture, so the next capture still shows the desktop.
 
 #include "directx/FrameOutput.h"
+#include "ui/UniqueHandle.h"
 
 #include <cstdint>
+#include <optional>
 #include <windows.h>
 
 namespace Orvex::DirectX {
@@ -13,8 +15,42 @@ namespace Orvex::DirectX {
 // SetWindowDisplayAffinity's signature.
 using DisplayAffinityFunction = BOOL(WINAPI*)(HWND window, DWORD affinity);
 
+// SetWindowCompositionAttribute's argument (WINDOWCOMPOSITIONATTRIBDATA) and
+// signature; user32 exports it without declaring it in any header.
+struct CompositionAttributeData {
+    DWORD attribute;
+    void* data;
+    SIZE_T size;
+};
+using CompositionAttributeFunction = BOOL(WINAPI*)(HWND window, CompositionAttributeData* data);
+
+using BuildNumberFunction = DWORD (*)();
+
 // Not every winuser.h defines it (Windows 10 version 2004 and later).
 inline constexpr DWORD excludeFromCapture = 0x00000011; // WDA_EXCLUDEFROMCAPTURE
+// The composition attribute that leaves a window out of Output Duplication.
+inline constexpr DWORD excludedFromDuplication = 24; // WCA_EXCLUDED_FROM_DDA
+
+// What the system is asked while a window is left out of capture. A null
+// entry stands for the system's own: WindowsBuildNumber, and user32's
+// SetWindowDisplayAffinity and SetWindowCompositionAttribute looked up at
+// run time.
+struct ExclusionSystem {
+    BuildNumberFunction buildNumber = nullptr;
+    DisplayAffinityFunction setDisplayAffinity = nullptr;
+    CompositionAttributeFunction setCompositionAttribute = nullptr;
+};
+
+// From which captures a window output is left out.
+enum class CaptureExclusion {
+    None,
+    // WDA_EXCLUDEFROMCAPTURE: every capture, Direct3D 9 and Output
+    // Duplication alike (build 19041 and later).
+    FromEveryCapture,
+    // WCA_EXCLUDED_FROM_DDA only: Output Duplication alone (build 16299 and
+    // later); a Direct3D 9 capture would still see the window.
+    FromDuplicationOnly,
+};
 
 // Same use as DirectDraw::ScreenOverlay: Create and Show on the thread that
 // runs the message loop (the window belongs to it), Present on the render
@@ -24,22 +60,28 @@ public:
     WindowOutput();
     ~WindowOutput() override;
 
-    // Makes the window (hidden) over the whole primary screen, excludes it
-    // from capture and makes the DIB section frames are written into. False,
-    // with nothing left behind, when any of it fails or the system refuses the
-    // exclusion (before Windows 10 version 2004, and under Wine): the window
-    // would otherwise be captured and magnified again.
+    // Makes the window (hidden) over the whole primary screen, leaves it out
+    // of capture and makes the DIB section frames are written into. The
+    // exclusion from every capture is asked for only on builds that honour
+    // it, the exclusion from Output Duplication alone only where that exists
+    // and when the first was not had. False, with nothing left behind, when
+    // any of it fails or neither exclusion is had (Windows 8 and 8.1, early
+    // Windows 10, Wine): the window would otherwise be captured and magnified
+    // again.
     bool Create() override;
     // Shows the window topmost without activating it; the first call presents
     // the fallback frame.
     bool Show() override;
     // Writes the frame into the DIB section (32-bit rows; a 24-bit frame's
-    // three bytes per pixel) and blits it to the window. Refuses frames of
-    // another size than the window and frames neither 24 nor 32 bits per pixel.
-    // Allocates nothing.
+    // three bytes per pixel), blits it to the window and waits for the
+    // desktop's next composition (DwmFlush), so frames are not made faster
+    // than the display shows them. Refuses frames of another size than the
+    // window and frames neither 24 nor 32 bits per pixel. Allocates nothing.
     bool Present(const Raster::PixelBuffer* frame) override;
 
-    HWND Window() const { return window; }
+    // What the last successful Create had; None before.
+    CaptureExclusion Exclusion() const { return exclusion; }
+    HWND Window() const { return window.Get(); }
     std::int32_t Width() const { return width; }
     std::int32_t Height() const { return height; }
 
@@ -48,24 +90,56 @@ public:
     // returns the previous one; null restores the look-up. The program never
     // calls this; tests decide with it whether the exclusion is accepted.
     static DisplayAffinityFunction SetDisplayAffinityFunction(DisplayAffinityFunction function);
+    // Replaces every entry the exclusion asks (see ExclusionSystem) and
+    // returns the previous ones. The program never calls this.
+    static ExclusionSystem SetExclusionSystem(const ExclusionSystem& system);
 
 private:
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
                                             LPARAM lParam);
+    // A critical section owned for the object's life.
+    class Lock {
+    public:
+        Lock() { InitializeCriticalSection(&section); }
+        ~Lock() { DeleteCriticalSection(&section); }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+        CRITICAL_SECTION* Get() { return &section; }
+
+    private:
+        CRITICAL_SECTION section;
+    };
+    // Holds a Lock for one scope.
+    class Held {
+    public:
+        explicit Held(Lock& lock) : section(lock.Get()) { EnterCriticalSection(section); }
+        ~Held() { LeaveCriticalSection(section); }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+
+    private:
+        CRITICAL_SECTION* section;
+    };
+
     void Destroy();
+    void ReleaseDib();
+    bool Exclude();
     void Paint();
     bool Blit(HDC target);
 
-    HWND window = nullptr;
-    HDC memoryDc = nullptr;
-    HBITMAP dib = nullptr;
-    HGDIOBJ previousBitmap = nullptr;
+    // The window thread repaints from the DIB while the render thread writes it.
+    Lock dibLock;
+    Orvex::Core::UniqueWindow window;
+    // Released last selection first: the bitmap leaves the DC before the DC
+    // goes, and the DC before the bitmap.
+    Orvex::Core::UniqueBitmap dib;
+    Orvex::Core::UniqueCreatedDc memoryDc;
+    std::optional<Orvex::Core::ScopedSelect> dibSelected;
     Raster::PixelBuffer surface{};
     std::int32_t width = 0;
     std::int32_t height = 0;
     bool shown = false;
-    // The window thread repaints from the DIB while the render thread writes it.
-    CRITICAL_SECTION dibLock;
+    CaptureExclusion exclusion = CaptureExclusion::None;
 };
 
 } // namespace Orvex::DirectX

@@ -76,6 +76,12 @@ BOOL WINAPI AcceptAffinity(HWND, DWORD) {
 BOOL WINAPI RefuseAffinity(HWND, DWORD) {
     return FALSE;
 }
+BOOL WINAPI RefuseAttribute(HWND, Orvex::DirectX::CompositionAttributeData*) {
+    return FALSE;
+}
+DWORD Windows11() {
+    return 22621;
+}
 
 // The capture-excluded output window of this process, if any.
 HWND OutputWindow() {
@@ -185,7 +191,7 @@ protected:
             CloseHandle(stopAnswering);
             DeleteCriticalSection(&boxLock);
         }
-        Orvex::DirectX::WindowOutput::SetDisplayAffinityFunction(previousAffinity);
+        Orvex::DirectX::WindowOutput::SetExclusionSystem(previousExclusion);
         installed.reset();
         Orvex::DirectX::Direct3D::Direct3DBase::SetCreateFunction(previousDirect3D);
         direct3D = nullptr;
@@ -318,7 +324,12 @@ protected:
     HANDLE stopAnswering = nullptr;
     CRITICAL_SECTION boxLock;
     std::vector<std::wstring> boxTexts;
-    Orvex::DirectX::DisplayAffinityFunction previousAffinity = nullptr;
+    // The system's answers unless a test gives its own.
+    void Exclusion(Orvex::DirectX::DisplayAffinityFunction affinity) {
+        previousExclusion = Orvex::DirectX::WindowOutput::SetExclusionSystem(
+            {&Windows11, affinity, &RefuseAttribute});
+    }
+    Orvex::DirectX::ExclusionSystem previousExclusion;
     std::vector<HWND> lists; // Lens Mode, Cursor Colour, Background Tint, Glass Tint
 };
 
@@ -355,7 +366,7 @@ TEST_F(AppFramePath, OverlayShowsTheLensOutputAsTheListsChange) {
 
 TEST_F(AppFramePath, WindowOutputWhenThereIsNoOverlayAndCaptureExclusionWorks) {
     directDraw.accepted.clear();
-    previousAffinity = Orvex::DirectX::WindowOutput::SetDisplayAffinityFunction(&AcceptAffinity);
+    Exclusion(&AcceptAffinity);
     StartApp(true);
     EXPECT_FALSE(Answered(L"Unable to create overlay interface!"));
     HWND output = OutputWindow();
@@ -369,7 +380,7 @@ TEST_F(AppFramePath, WindowOutputWhenThereIsNoOverlayAndCaptureExclusionWorks) {
 
 TEST_F(AppFramePath, NoOutputWhenCaptureExclusionIsRefused) {
     directDraw.accepted.clear();
-    previousAffinity = Orvex::DirectX::WindowOutput::SetDisplayAffinityFunction(&RefuseAffinity);
+    Exclusion(&RefuseAffinity);
     StartApp(false);
     EXPECT_TRUE(Answered(L"Unable to create overlay interface!"));
     EXPECT_FALSE(Answered(L"Unable to create capture interface!"));

@@ -1,5 +1,5 @@
 // The choice of output at start-up: the overlay doubles decide whether the
-// hardware overlay can be created, the affinity function whether the window
+// hardware overlay can be created, the exclusion entries whether the window
 // output may be used.
 #include "OverlayDoubles.h"
 #include "directx/FrameOutputChoice.h"
@@ -27,17 +27,25 @@ BOOL WINAPI RefuseAffinity(HWND window, DWORD) {
     return FALSE;
 }
 
+BOOL WINAPI RefuseAttribute(HWND, CompositionAttributeData*) {
+    return FALSE;
+}
+
+DWORD Windows11() {
+    return 22621;
+}
+
 class OutputChoice : public testing::Test {
 protected:
     void SetUp() override { affinityCalls = 0; }
-    void TearDown() override { WindowOutput::SetDisplayAffinityFunction(previous); }
+    void TearDown() override { WindowOutput::SetExclusionSystem(previous); }
     void Affinity(DisplayAffinityFunction function) {
-        previous = WindowOutput::SetDisplayAffinityFunction(function);
+        previous = WindowOutput::SetExclusionSystem({&Windows11, function, &RefuseAttribute});
     }
 
     OverlayDoubles::DirectDraw directDraw;
     OverlayDoubles::Installed installed{&directDraw};
-    DisplayAffinityFunction previous = nullptr;
+    ExclusionSystem previous;
 };
 
 TEST_F(OutputChoice, OverlayWhenTheHardwareHasOne) {

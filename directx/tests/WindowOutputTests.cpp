@@ -1,7 +1,8 @@
 // The capture-excluded window output under the real window manager. The
-// system's SetWindowDisplayAffinity refuses the exclusion under Wine, so the
-// tests decide the answer through the affinity function.
+// system refuses both exclusions under Wine, so the tests decide the build
+// number and the answers through the exclusion entries.
 #include "directx/WindowOutput.h"
+#include "directx/WindowsBuild.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -10,12 +11,38 @@
 
 namespace {
 
-using Orvex::DirectX::DisplayAffinityFunction;
+using Orvex::DirectX::CaptureExclusion;
+using Orvex::DirectX::CompositionAttributeData;
+using Orvex::DirectX::ExclusionSystem;
 using Orvex::DirectX::WindowOutput;
 
 HWND affinityWindow = nullptr;
 DWORD affinityValue = 0;
 int affinityCalls = 0;
+
+DWORD build = 19041;
+DWORD Build() {
+    return build;
+}
+
+int attributeCalls = 0;
+HWND attributeWindow = nullptr;
+CompositionAttributeData attributeData{};
+BOOL attributeValue = FALSE;
+
+BOOL WINAPI AcceptAttribute(HWND window, CompositionAttributeData* data) {
+    ++attributeCalls;
+    attributeWindow = window;
+    attributeData = *data;
+    attributeValue = data->size == sizeof(BOOL) ? *static_cast<const BOOL*>(data->data) : FALSE;
+    return TRUE;
+}
+
+BOOL WINAPI RefuseAttribute(HWND window, CompositionAttributeData* data) {
+    AcceptAttribute(window, data);
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+}
 
 BOOL WINAPI AcceptAffinity(HWND window, DWORD affinity) {
     ++affinityCalls;
@@ -71,13 +98,16 @@ protected:
     void SetUp() override {
         affinityCalls = 0;
         affinityWindow = nullptr;
-        previous = WindowOutput::SetDisplayAffinityFunction(&AcceptAffinity);
+        attributeCalls = 0;
+        attributeWindow = nullptr;
+        build = 19041;
+        previous = WindowOutput::SetExclusionSystem({&Build, &AcceptAffinity, &RefuseAttribute});
     }
     void TearDown() override {
-        WindowOutput::SetDisplayAffinityFunction(previous);
+        WindowOutput::SetExclusionSystem(previous);
         PumpMessages();
     }
-    DisplayAffinityFunction previous = nullptr;
+    ExclusionSystem previous;
 };
 
 TEST_F(WindowOutputTest, CreateMakesAHiddenCaptureExcludedScreenSizedClickThroughWindow) {
@@ -88,6 +118,7 @@ TEST_F(WindowOutputTest, CreateMakesAHiddenCaptureExcludedScreenSizedClickThroug
     EXPECT_EQ(affinityCalls, 1);
     EXPECT_EQ(affinityWindow, window);
     EXPECT_EQ(affinityValue, 0x11u); // WDA_EXCLUDEFROMCAPTURE
+    EXPECT_EQ(output.Exclusion(), CaptureExclusion::FromEveryCapture);
 
     const auto style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
     const auto exStyle = static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE));
@@ -118,10 +149,80 @@ TEST_F(WindowOutputTest, RefusedExclusionLeavesNoWindow) {
     WindowOutput output;
     EXPECT_FALSE(output.Create());
     EXPECT_EQ(affinityCalls, 1);
+    EXPECT_EQ(attributeCalls, 1);
     EXPECT_EQ(output.Window(), nullptr);
+    EXPECT_EQ(output.Exclusion(), CaptureExclusion::None);
     EXPECT_FALSE(IsWindow(affinityWindow));
     EXPECT_FALSE(output.Show());
     EXPECT_FALSE(output.Present(nullptr));
+}
+
+// Which exclusion each build asks for, and what the window output then has.
+// Before 19041 WDA_EXCLUDEFROMCAPTURE is taken for WDA_MONITOR (the window
+// would be captured black), so it must not even be asked for there.
+TEST_F(WindowOutputTest, ExclusionByBuildAndAnswers) {
+    struct Row {
+        DWORD build;
+        bool affinityAccepted, attributeAccepted;
+        bool affinityAsked, attributeAsked;
+        CaptureExclusion exclusion; // None: no output
+    };
+    constexpr auto every = CaptureExclusion::FromEveryCapture;
+    constexpr auto duplication = CaptureExclusion::FromDuplicationOnly;
+    constexpr auto none = CaptureExclusion::None;
+    const Row rows[] = {
+        {9600, true, true, false, false, none},        // Windows 8.1
+        {16298, true, true, false, false, none},       // just before 1709
+        {16299, true, true, false, true, duplication}, // 1709
+        {16299, true, false, false, true, none},       //
+        {18363, true, true, false, true, duplication}, // 1909
+        {19040, true, false, false, true, none},       // just before 2004
+        {19041, true, true, true, false, every},       // 2004
+        {19041, true, false, true, false, every},      //
+        {19041, false, true, true, true, duplication}, //
+        {19041, false, false, true, true, none},       //
+        {22621, true, true, true, false, every},       // Windows 11
+        {22621, false, false, true, true, none},       //
+    };
+    for (const Row& row : rows) {
+        build = row.build;
+        affinityCalls = 0;
+        attributeCalls = 0;
+        attributeValue = FALSE;
+        WindowOutput::SetExclusionSystem(
+            {&Build, row.affinityAccepted ? &AcceptAffinity : &RefuseAffinity,
+             row.attributeAccepted ? &AcceptAttribute : &RefuseAttribute});
+        WindowOutput output;
+        const bool created = output.Create();
+        SCOPED_TRACE(testing::Message()
+                     << "build " << row.build << ", affinity " << row.affinityAccepted
+                     << ", attribute " << row.attributeAccepted);
+        EXPECT_EQ(created, row.exclusion != none);
+        EXPECT_EQ(output.Exclusion(), row.exclusion);
+        EXPECT_EQ(output.Window() != nullptr, created);
+        EXPECT_EQ(affinityCalls, row.affinityAsked ? 1 : 0);
+        EXPECT_EQ(attributeCalls, row.attributeAsked ? 1 : 0);
+        if (row.affinityAsked) {
+            EXPECT_EQ(affinityValue, 0x11u);
+        }
+        if (row.attributeAsked) {
+            EXPECT_EQ(attributeData.attribute, 24u); // WCA_EXCLUDED_FROM_DDA
+            EXPECT_EQ(attributeData.size, sizeof(BOOL));
+            EXPECT_EQ(attributeValue, TRUE);
+        }
+        if (created && row.attributeAsked) {
+            EXPECT_EQ(attributeWindow, output.Window());
+        }
+    }
+}
+
+// The build number comes from the system whatever the test program's
+// manifest says (none here, which makes GetVersionEx answer Windows 8's 9200
+// on later systems). Windows XP, the oldest system Glimra runs on, is 2600.
+TEST(WindowsBuild, IsReadFromTheSystem) {
+    const DWORD build = Orvex::DirectX::WindowsBuildNumber();
+    EXPECT_GE(build, 2600u);
+    EXPECT_LT(build, 0x10000u);
 }
 
 TEST_F(WindowOutputTest, WindowIsDestroyedWithTheOutput) {
