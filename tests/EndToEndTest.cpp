@@ -320,7 +320,8 @@ TEST_F(Glimra, CrashEndsTheProcessWithoutWaitingForADebugger) {
 }
 
 // The resources built into the program: icon group 101 with its 13 images
-// and the manifest.
+// and the manifest, which declares per-monitor awareness version 2 and keeps
+// dpiAware for the systems that know nothing newer.
 TEST(GlimraResources, IconGroupAndManifest) {
     HMODULE program = LoadLibraryExW((ProgramDirectory() + L"Glimra.exe").c_str(), nullptr,
                                      LOAD_LIBRARY_AS_DATAFILE);
@@ -352,7 +353,7 @@ TEST(GlimraResources, IconGroupAndManifest) {
           "<dpiAware "
           "xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>",
           "<dpiAwareness "
-          "xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">system</"
+          "xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2</"
           "dpiAwareness>"}) {
         EXPECT_NE(manifest.find(expected), std::string::npos) << expected;
     }
