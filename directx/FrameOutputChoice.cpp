@@ -14,8 +14,9 @@ FrameOutputPtr CreateFrameOutput() {
             return overlay;
         }
     }
-    FrameOutputPtr window(new (std::nothrow) WindowOutput);
-    if (window && window->Create()) {
+    // The Direct3D 9 capture sees a window left out of Output Duplication only.
+    std::unique_ptr<WindowOutput> window(new (std::nothrow) WindowOutput);
+    if (window && window->Create() && window->Exclusion() == CaptureExclusion::FromEveryCapture) {
         return window;
     }
     return nullptr;

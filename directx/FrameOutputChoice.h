@@ -14,8 +14,8 @@ using FrameOutputPtr = std::unique_ptr<FrameOutput>;
 //   if (!output) { ... "Unable to create overlay interface!" ... }
 //   else output->Show();
 // The hardware overlay (DirectDraw::ScreenOverlay) when it can be created;
-// otherwise the capture-excluded window (WindowOutput) when the system accepts
-// the exclusion; otherwise null. The result is already created, not shown.
+// otherwise the capture-excluded window (WindowOutput) when the system leaves
+// it out of every capture; otherwise null. The result is already created, not shown.
 FrameOutputPtr CreateFrameOutput();
 
 } // namespace Orvex::DirectX

@@ -31,6 +31,10 @@ BOOL WINAPI RefuseAttribute(HWND, CompositionAttributeData*) {
     return FALSE;
 }
 
+BOOL WINAPI AcceptAttribute(HWND, CompositionAttributeData*) {
+    return TRUE;
+}
+
 DWORD Windows11() {
     return 22621;
 }
@@ -75,6 +79,16 @@ TEST_F(OutputChoice, WindowOutputWhenNoOverlayAndTheExclusionIsAccepted) {
         EXPECT_EQ(directDraw.primary.references, 1u);
     }
     EXPECT_EQ(directDraw.references, 0u);
+}
+
+// The Direct3D 9 capture would see a window left out of Output Duplication
+// only, and magnify the magnified picture.
+TEST_F(OutputChoice, NoneWhenTheWindowIsLeftOutOfDuplicationOnly) {
+    previous = WindowOutput::SetExclusionSystem({&Windows11, &RefuseAffinity, &AcceptAttribute});
+    directDraw.accepted.clear();
+    EXPECT_EQ(CreateFrameOutput(), nullptr);
+    EXPECT_EQ(affinityCalls, 1);
+    EXPECT_FALSE(IsWindow(affinityWindow));
 }
 
 TEST_F(OutputChoice, NoneWhenNoOverlayAndTheExclusionIsRefused) {
