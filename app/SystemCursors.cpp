@@ -18,6 +18,22 @@ const DWORD kReplacedCursors[13] = {
     32514, // OCR_WAIT
 };
 
+namespace {
+
+BOOL WINAPI ReplaceWithSystem(HCURSOR cursor, DWORD id) {
+    return SetSystemCursor(cursor, id);
+}
+
+CursorReplaceFunction cursorReplaceFunction = &ReplaceWithSystem;
+
+} // namespace
+
+CursorReplaceFunction SetCursorReplaceFunction(CursorReplaceFunction function) {
+    const CursorReplaceFunction previous = cursorReplaceFunction;
+    cursorReplaceFunction = function != nullptr ? function : &ReplaceWithSystem;
+    return previous;
+}
+
 bool HideSystemCursors(HINSTANCE instance) {
     // One word-aligned row per plane: AND all set and XOR all clear leave the
     // screen as it is.
@@ -26,7 +42,7 @@ bool HideSystemCursors(HINSTANCE instance) {
     for (DWORD id : kReplacedCursors) {
         HCURSOR invisible = CreateCursor(instance, 1, 1, 1, 1, andPlane, xorPlane);
         // The system owns the cursor only once it has taken it.
-        if (invisible != nullptr && !SetSystemCursor(invisible, id)) {
+        if (invisible != nullptr && !cursorReplaceFunction(invisible, id)) {
             DestroyCursor(invisible);
         }
     }

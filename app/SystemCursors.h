@@ -16,4 +16,11 @@ bool HideSystemCursors(HINSTANCE instance);
 // Has the system reload the user's cursor scheme.
 void RestoreSystemCursors();
 
+// Hands a cursor to the system in place of one of its own (SetSystemCursor by
+// default). True when the system took the cursor over.
+using CursorReplaceFunction = BOOL(WINAPI*)(HCURSOR cursor, DWORD id);
+// Puts in another function (null for the default) and answers the previous
+// one. For tests, which record the replacements instead of making them.
+CursorReplaceFunction SetCursorReplaceFunction(CursorReplaceFunction function);
+
 } // namespace Dededid

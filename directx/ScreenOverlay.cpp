@@ -165,12 +165,18 @@ bool ScreenOverlay::WriteFrame(const Raster::PixelBuffer& frame,
     auto* memory = static_cast<std::uint8_t*>(locked.lpSurface);
     const auto pitch = static_cast<std::uint32_t>(locked.lPitch);
     const DDPIXELFORMAT& format = locked.ddpfPixelFormat;
+    // A driver's pitch shorter than the row that is written would have each
+    // row overrun into the next and the last one past the surface.
+    const std::uint64_t packedRow = 2 * std::uint64_t(frame.width);
     if (formatIndex == Uyvy || formatIndex == Yuy2) {
+        if (pitch < packedRow) {
+            return false;
+        }
         PackYuv(frame, memory, pitch, format.dwFourCC);
         return true;
     }
     if (format.dwRGBBitCount == 32) {
-        if (locked.lPitch > largestPitch) {
+        if (locked.lPitch > largestPitch || pitch < 4 * std::uint64_t(locked.dwWidth)) {
             return false;
         }
         Raster::PixelBuffer surface{};
@@ -182,6 +188,9 @@ bool ScreenOverlay::WriteFrame(const Raster::PixelBuffer& frame,
         return copied;
     }
     if (format.dwRGBBitCount == 16) {
+        if (pitch < packedRow) {
+            return false;
+        }
         PackRgb16(frame, memory, pitch, format.dwGBitMask);
         return true;
     }

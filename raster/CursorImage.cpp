@@ -30,6 +30,12 @@ struct BitmapOwner {
     }
 };
 
+HDC CreateDisplayDc() {
+    return CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr);
+}
+
+CursorDcFunction cursorDcFunction = &CreateDisplayDc;
+
 BitmapBits View(const BitmapPixels& pixels) {
     return {pixels.bits.get(), pixels.width, pixels.height, pixels.bitsPerPixel};
 }
@@ -89,8 +95,19 @@ bool ReadBitmapBits(HDC dc, HBITMAP bitmap, BitmapPixels& out, std::uint16_t bit
     return true;
 }
 
+CursorDcFunction SetCursorDcFunction(CursorDcFunction function) {
+    const CursorDcFunction previous = cursorDcFunction;
+    cursorDcFunction = function != nullptr ? function : &CreateDisplayDc;
+    return previous;
+}
+
 PixelBufferPtr CaptureCursorImage(HICON cursor, HotSpot* hotSpot) {
-    DcOwner dc{CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr)};
+    DcOwner dc{cursorDcFunction()};
+    // Without a device context the bitmaps read as zeros, which would decode
+    // as an opaque black square.
+    if (dc.dc == nullptr) {
+        return nullptr;
+    }
     ICONINFO iconInfo{};
     if (cursor == nullptr || !GetIconInfo(cursor, &iconInfo)) {
         return nullptr;

@@ -34,7 +34,14 @@ bool ReadBitmapBits(HDC dc, HBITMAP bitmap, BitmapPixels& out, std::uint16_t bit
 
 // The cursor (or icon) as a new 32-bit buffer whose transparent pixels have
 // fourth byte 0xFF; its hot spot in *hotSpot when given. Null when the cursor
-// cannot be read.
+// cannot be read, also when no device context can be made to read it with.
 PixelBufferPtr CaptureCursorImage(HICON cursor, HotSpot* hotSpot);
+
+// Makes the device context the cursor's bitmaps are read through (the
+// display's by default); the caller deletes it with DeleteDC.
+using CursorDcFunction = HDC (*)();
+// Puts in another maker (null for the default) and answers the previous one.
+// For tests; not to be changed while a cursor is being read.
+CursorDcFunction SetCursorDcFunction(CursorDcFunction function);
 
 } // namespace Raster

@@ -203,10 +203,14 @@ TEST_F(FramePath, FrameThatPassedTheGateBeforeASwitchLeavesTheLensAlone) {
     const int shownCount = presents.load();
     const int unlocked = unlocks.load();
     SetEvent(pollReleased);
-    while (unlocks.load() == unlocked) {
+    // The held frame must end with its unlock; a thread that never gets
+    // there fails here instead of hanging the test.
+    const DWORD start = GetTickCount();
+    while (unlocks.load() == unlocked && GetTickCount() - start < 10000) {
         Sleep(1);
     }
-    WaitForSingleObject(idle, INFINITE);
+    ASSERT_NE(unlocks.load(), unlocked) << "the held frame never unlocked its capture";
+    ASSERT_EQ(WaitForSingleObject(idle, 10000), WAIT_OBJECT_0);
     EXPECT_EQ(lensReads.load(), reads);
     EXPECT_EQ(presents.load(), shownCount);
     EXPECT_EQ(captures.load(), unlocks.load());

@@ -4,14 +4,11 @@
 #include "app/SystemCursors.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 #include <windows.h>
 
 namespace Dededid {
 namespace {
-
-bool RunningOnWine() {
-    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
 
 // Keeps the user's flag across a test.
 class ScreenSaverTest : public ::testing::Test {
@@ -83,21 +80,88 @@ SIZE CursorSize(LPCWSTR id) {
     return size;
 }
 
-TEST(SystemCursors, HiddenThenRestored) {
-    EXPECT_EQ(kReplacedCursors[0], 32650u);
-    EXPECT_EQ(kReplacedCursors[12], 32514u);
-    EXPECT_TRUE(HideSystemCursors(GetModuleHandleW(nullptr)));
-    const SIZE hidden = CursorSize(IDC_ARROW);
+// What the system was handed in place of its cursors. The system would own
+// the cursors it takes; here the test destroys them.
+struct CursorRecord {
+    HCURSOR cursor;
+    DWORD id;
+    bool readable; // GetIconInfo answered while the cursor was handed over
+    POINT hotSpot;
+    SIZE size;
+    bool andSet; // the pixel's AND bit
+    bool xorSet; // the pixel's XOR bit
+};
+std::vector<CursorRecord> handedOver;
+constexpr DWORD kRefusedId = 32513; // OCR_IBEAM: the system refuses this one
+
+BOOL WINAPI RecordReplacement(HCURSOR cursor, DWORD id) {
+    CursorRecord record{cursor, id, false, {-1, -1}, {0, 0}, false, true};
+    ICONINFO info{};
+    if (GetIconInfo(cursor, &info)) {
+        record.readable = true;
+        record.hotSpot = {LONG(info.xHotspot), LONG(info.yHotspot)};
+        BITMAP mask{};
+        GetObjectW(info.hbmMask, sizeof(mask), &mask);
+        // A monochrome cursor: the AND rows above the XOR rows, each row
+        // word-aligned.
+        record.size = {mask.bmWidth, mask.bmHeight / 2};
+        BYTE bits[8] = {};
+        if (info.hbmColor == nullptr && mask.bmHeight == 2 &&
+            GetBitmapBits(info.hbmMask, sizeof(bits), bits) >= 4) {
+            record.andSet = (bits[0] & 0x80) != 0;
+            record.xorSet = (bits[2] & 0x80) != 0;
+        }
+        DeleteObject(info.hbmMask);
+        if (info.hbmColor != nullptr) {
+            DeleteObject(info.hbmColor);
+        }
+    }
+    handedOver.push_back(record);
+    return id != kRefusedId;
+}
+
+TEST(SystemCursors, EachCursorIsReplacedByItsOwnInvisibleCursorInOrder) {
+    handedOver.clear();
+    const CursorReplaceFunction original = SetCursorReplaceFunction(&RecordReplacement);
+    HideSystemCursors(GetModuleHandleW(nullptr));
+    EXPECT_EQ(SetCursorReplaceFunction(original), &RecordReplacement);
+
+    const DWORD order[13] = {32650, 32512, 32515, 32513, 32649, 32648, 32646,
+                             32643, 32645, 32642, 32644, 32516, 32514};
+    ASSERT_EQ(handedOver.size(), 13u);
+    for (int i = 0; i < 13; ++i) {
+        const CursorRecord& record = handedOver[i];
+        EXPECT_EQ(record.id, order[i]) << i;
+        ASSERT_TRUE(record.readable) << i;
+        EXPECT_EQ(record.hotSpot.x, 1) << i;
+        EXPECT_EQ(record.hotSpot.y, 1) << i;
+        EXPECT_EQ(record.size.cx, 1) << i;
+        EXPECT_EQ(record.size.cy, 1) << i;
+        // AND set and XOR clear: the pixel leaves the screen as it is.
+        EXPECT_TRUE(record.andSet) << i;
+        EXPECT_FALSE(record.xorSet) << i;
+        for (int j = 0; j < i; ++j) {
+            EXPECT_NE(record.cursor, handedOver[j].cursor) << i << " reuses " << j;
+        }
+    }
+    for (const CursorRecord& record : handedOver) {
+        ICONINFO info{};
+        const bool alive = GetIconInfo(record.cursor, &info) != FALSE;
+        if (alive) {
+            DeleteObject(info.hbmMask);
+            DestroyCursor(record.cursor);
+        }
+        // The refused cursor was destroyed again by the program.
+        EXPECT_EQ(alive, record.id != kRefusedId) << record.id;
+    }
+}
+
+TEST(SystemCursors, RestoredSchemeGivesTheArrowBack) {
+    HideSystemCursors(GetModuleHandleW(nullptr));
     RestoreSystemCursors();
     const SIZE restored = CursorSize(IDC_ARROW);
-    if (RunningOnWine()) {
-        // Wine accepts SetSystemCursor without replacing anything, so only
-        // Windows can show the 1 x 1 cursor here.
-        GTEST_SKIP() << "SetSystemCursor has no visible effect under Wine";
-    }
-    EXPECT_EQ(hidden.cx, 1);
-    EXPECT_EQ(hidden.cy, 1);
     EXPECT_GT(restored.cx, 1);
+    EXPECT_GT(restored.cy, 1);
 }
 
 TEST(ColourDepth, SavesAndReappliesTheCurrentMode) {

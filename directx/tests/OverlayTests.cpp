@@ -182,6 +182,31 @@ TEST_P(OverlayFormat, PresentWritesTheFrameInTheOverlayFormatAndFlips) {
     EXPECT_EQ(directDraw.overlay.flipped.size(), 3u);
 }
 
+// A pitch shorter than a row of the surface's format is refused before
+// anything is written: the surface is unlocked, nothing is flipped and the
+// last picture stays. The tightest pitch that holds a row is accepted.
+TEST_P(OverlayFormat, LockedPitchShorterThanARowIsRefused) {
+    directDraw.accepted = {GetParam()};
+    ScreenOverlay overlay;
+    ASSERT_TRUE(overlay.Create());
+    ASSERT_TRUE(overlay.Show());
+    const LONG tightest = GetParam() == 0 ? 256 : 128; // 64 pixels of 4 or 2 bytes
+    OverlayDoubles::Surface& back = directDraw.back;
+    const std::size_t flips = directDraw.overlay.flipped.size();
+    Frame frame(64, 8, 32, 12);
+    for (LONG pitch : {tightest - 1, tightest / 2, LONG(1)}) {
+        back.Shape(64, 8, pitch, back.format);
+        EXPECT_FALSE(overlay.Present(&frame.buffer)) << pitch;
+        EXPECT_EQ(back.locks, back.unlocks) << pitch;
+        EXPECT_EQ(back.memory, std::vector<std::uint8_t>(back.memory.size(), sentinel)) << pitch;
+    }
+    EXPECT_EQ(directDraw.overlay.flipped.size(), flips);
+
+    back.Shape(64, 8, tightest, back.format);
+    ASSERT_TRUE(overlay.Present(&frame.buffer));
+    EXPECT_EQ(directDraw.overlay.flipped.back(), Expected(frame.buffer, back, GetParam()));
+}
+
 TEST_F(Overlay, FramesOfAnotherSizeOrDepthAreRefusedUntouched) {
     ScreenOverlay overlay;
     ASSERT_TRUE(overlay.Create());

@@ -222,20 +222,24 @@ TEST(PackingRandom, FastEqualsReference) {
         const std::uint32_t code = yuv ? (random() % 2 ? FourCcUyvy : FourCcYuy2)
                                        : (random() % 2 ? GreenMask565 : GreenMask555);
         const std::uint32_t outPitch = 2 * width + static_cast<std::uint32_t>(random() % 7);
-        std::vector<std::uint8_t> expected(outPitch * height, 0x11);
-        (yuv ? PackYuvReference : PackRgb16Reference)(image.buffer, expected.data(), outPitch,
-                                                      code);
+        // The reference runs over each sentinel too: a byte it leaves alone
+        // keeps that sentinel, and a byte it writes is the same under both.
+        std::vector<std::uint8_t> expected[2];
+        const std::uint8_t fills[2] = {0x11, 0xEE};
+        for (int f = 0; f < 2; ++f) {
+            expected[f].assign(outPitch * height, fills[f]);
+            (yuv ? PackYuvReference : PackRgb16Reference)(image.buffer, expected[f].data(),
+                                                          outPitch, code);
+        }
 
         auto check = [&](const char* path, auto pack) {
-            for (std::uint8_t fill : {0x11, 0xEE}) {
-                std::vector<std::uint8_t> actual(outPitch * height, fill);
+            for (int f = 0; f < 2; ++f) {
+                std::vector<std::uint8_t> actual(outPitch * height, fills[f]);
                 pack(actual.data());
                 for (std::size_t i = 0; i < actual.size(); ++i) {
-                    // Unwritten bytes keep the sentinel, as the reference leaves them.
-                    const std::uint8_t want =
-                        expected[i] == 0x11 && actual[i] == fill ? fill : expected[i];
-                    ASSERT_EQ(actual[i], want)
-                        << path << ", round " << round << ", width " << width << ", byte " << i;
+                    ASSERT_EQ(actual[i], expected[f][i])
+                        << path << ", round " << round << ", width " << width << ", byte " << i
+                        << ", sentinel " << int(fills[f]);
                 }
             }
         };

@@ -137,6 +137,39 @@ TEST(CaptureCursorImage, UnreadableHandleGivesNothing) {
     EXPECT_EQ(hotSpot.y, 12);
 }
 
+HDC NoDc() {
+    return nullptr;
+}
+
+int dcsMade = 0;
+HDC CountedDisplayDc() {
+    ++dcsMade;
+    return CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr);
+}
+
+// Without a device context the bitmaps cannot be read: no image at all, not
+// the black square that zero-filled bits would decode to.
+TEST(CaptureCursorImage, NoDeviceContextGivesNothing) {
+    const HICON arrow = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+    const CursorDcFunction original = SetCursorDcFunction(&NoDc);
+    HotSpot hotSpot{11, 12};
+    PixelBufferPtr image = CaptureCursorImage(arrow, &hotSpot);
+    EXPECT_EQ(SetCursorDcFunction(&CountedDisplayDc), &NoDc);
+    EXPECT_FALSE(image);
+    EXPECT_EQ(hotSpot.x, 11);
+    EXPECT_EQ(hotSpot.y, 12);
+
+    // The maker is asked for every capture, and its context reads the cursor.
+    dcsMade = 0;
+    EXPECT_TRUE(CaptureCursorImage(arrow, nullptr));
+    EXPECT_EQ(dcsMade, 1);
+    // Null puts the display's context back.
+    EXPECT_EQ(SetCursorDcFunction(nullptr), &CountedDisplayDc);
+    EXPECT_TRUE(CaptureCursorImage(arrow, nullptr));
+    EXPECT_EQ(dcsMade, 1);
+    SetCursorDcFunction(original);
+}
+
 TEST(ReadBitmapBits, RowsAreTopDownAtTheDibStride) {
     // 5 x 3 pixels of 24 bits: rows of 16 bytes.
     HDC screen = GetDC(nullptr);
