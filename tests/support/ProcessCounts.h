@@ -1,0 +1,23 @@
+#pragma once
+// What another process holds of the system's resources, read from outside
+// as a task manager would. A count the system does not provide reads 0.
+// Windows only.
+
+#include <cstdint>
+#include <windows.h>
+
+namespace GlimraDriver {
+
+struct ProcessCounts {
+    DWORD handles = 0;              // GetProcessHandleCount
+    DWORD gdiObjects = 0;           // GetGuiResources(GR_GDIOBJECTS)
+    DWORD userObjects = 0;          // GetGuiResources(GR_USEROBJECTS)
+    std::uint64_t privateBytes = 0; // commit charge (GetProcessMemoryInfo)
+    std::uint64_t workingSet = 0;
+};
+
+// The counts of process, which needs PROCESS_QUERY_INFORMATION and
+// PROCESS_VM_READ access.
+ProcessCounts ReadProcessCounts(HANDLE process);
+
+} // namespace GlimraDriver
