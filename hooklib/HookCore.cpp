@@ -2,8 +2,6 @@
 
 namespace Pellomarck {
 
-const wchar_t kRefreshEventName[] = L"Pellomarck_Refresh_Event";
-const wchar_t kInterlockName[] = L"Pellomarck_Interlock";
 const wchar_t kRefreshMessageName[] = L"Pellomarck_Refresh_Message";
 
 namespace {
@@ -34,20 +32,16 @@ private:
     DWORD attachedTo = 0;
 };
 
-// Whether the event and lock fields hold this process's handles. In any other
-// process the same values name nothing, or unrelated objects of that process.
-bool OwnsNamedObjects(const SharedHookState& shared) {
-    return shared.installer == GetCurrentProcessId();
+bool Obtained(DWORD waitResult) {
+    // An abandoned mutex is owned by the caller all the same and must be
+    // released.
+    return waitResult == WAIT_OBJECT_0 || waitResult == WAIT_ABANDONED;
 }
 
-// The only way a hook procedure takes the lock: it never waits. An abandoned
-// mutex is owned by the caller all the same and must be released.
+// The only way a hook procedure takes the lock: it never waits. Without a
+// lock (not installed) nothing is ever obtained.
 bool TryLock(const SharedHookState& shared) {
-    if (!OwnsNamedObjects(shared)) {
-        return false;
-    }
-    const DWORD result = WaitForSingleObject(shared.interlock, 0);
-    return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+    return Obtained(WaitForSingleObject(shared.interlock, 0));
 }
 
 void Publish(const SharedHookState& shared) {
@@ -59,39 +53,17 @@ bool TargetIsWindow(const SharedHookState& shared) {
     return IsWindow(shared.targetWindow) != 0;
 }
 
-// Opened anew on every installation. The handles already in the fields are
-// not closed: they may belong to another process that installed earlier.
-void OpenNamedObjects(SharedHookState& shared) {
-    shared.refreshEvent = CreateEventW(nullptr, TRUE, TRUE, kRefreshEventName);
-    shared.interlock = CreateMutexW(nullptr, FALSE, kInterlockName);
-}
-
-// False only when the process is known to be gone. A process that may not
-// be opened (another user's) counts as running.
-bool ProcessIsRunning(DWORD process) {
-    const HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, process);
-    if (handle == nullptr) {
-        return GetLastError() == ERROR_ACCESS_DENIED;
+// Unnamed, so no other process can open them (and hold the lock for ever).
+// Made once per installation: a repeated install keeps the objects that the
+// poll may be waiting on, and the event signalled when it is made, so the
+// first poll returns at once.
+void CreateSyncObjects(SharedHookState& shared) {
+    if (shared.refreshEvent == nullptr) {
+        shared.refreshEvent = CreateEventW(nullptr, TRUE, TRUE, nullptr);
     }
-    const bool running = WaitForSingleObject(handle, 0) == WAIT_TIMEOUT;
-    CloseHandle(handle);
-    return running;
-}
-
-// The system removed the hooks of a process that ended without removing
-// them, but their handles are still in the shared state (which lives on while
-// any process maps the library). Such handles are forgotten, so they are
-// installed again instead of being taken for installed.
-void ForgetHooksOfEndedInstaller(SharedHookState& shared) {
-    if (shared.installer == 0 || shared.installer == GetCurrentProcessId() ||
-        ProcessIsRunning(shared.installer)) {
-        return;
+    if (shared.interlock == nullptr) {
+        shared.interlock = CreateMutexW(nullptr, FALSE, nullptr);
     }
-    shared.mouseHook = nullptr;
-    shared.keyboardHook = nullptr;
-    shared.callWndProcRetHook = nullptr;
-    shared.winEventHook = nullptr;
-    shared.installer = 0;
 }
 
 void CaretStep(HookContext& context) {
@@ -145,7 +117,6 @@ BOOL InstallHooks(HookContext& context, HWND target, const HookProcedures& proce
     // Flags left set by an earlier run would swallow every key-down of the
     // desktop until the reserved key went down and up once more.
     shared.keys = ReservedKeyFlags{0, 0};
-    ForgetHooksOfEndedInstaller(shared);
     if (shared.mouseHook == nullptr) {
         shared.mouseHook = SetWindowsHookExW(WH_MOUSE_LL, procedures.mouse, shared.module, 0);
     }
@@ -153,19 +124,14 @@ BOOL InstallHooks(HookContext& context, HWND target, const HookProcedures& proce
         shared.keyboardHook =
             SetWindowsHookExW(WH_KEYBOARD_LL, procedures.keyboard, shared.module, 0);
     }
-    if (shared.callWndProcRetHook == nullptr) {
-        shared.callWndProcRetHook =
-            SetWindowsHookExW(WH_CALLWNDPROCRET, procedures.callWndProcRet, shared.module, 0);
-    }
     if (shared.winEventHook == nullptr) {
         shared.winEventHook = SetWinEventHook(EVENT_MIN, EVENT_MAX, shared.module,
                                               procedures.windowEvent, 0, 0, WINEVENT_OUTOFCONTEXT);
     }
-    OpenNamedObjects(shared);
-    shared.installer = GetCurrentProcessId();
+    CreateSyncObjects(shared);
     RefreshPointer(*context.tracking);
     return shared.mouseHook != nullptr && shared.keyboardHook != nullptr &&
-           shared.callWndProcRetHook != nullptr && shared.winEventHook != nullptr;
+           shared.winEventHook != nullptr;
 }
 
 BOOL UninstallHooks(HookContext& context) {
@@ -176,27 +142,19 @@ BOOL UninstallHooks(HookContext& context) {
     shared.mouseHook = nullptr;
     UnhookWindowsHookEx(shared.keyboardHook);
     shared.keyboardHook = nullptr;
-    UnhookWindowsHookEx(shared.callWndProcRetHook);
-    shared.callWndProcRetHook = nullptr;
     UnhookWinEvent(shared.winEventHook);
     shared.winEventHook = nullptr;
-    if (!OwnsNamedObjects(shared)) {
-        // The event and the lock stay for the process they belong to, which
-        // still polls with them and closes them itself.
-        return FALSE;
-    }
     CloseHandle(shared.refreshEvent);
     shared.refreshEvent = nullptr;
     const BOOL closed = CloseHandle(shared.interlock);
     shared.interlock = nullptr;
-    shared.installer = 0;
     return closed;
 }
 
 CursorReport* Poll(HookContext& context, DWORD milliseconds) {
     SharedHookState& shared = *context.shared;
-    if (!OwnsNamedObjects(shared)) {
-        return context.published; // as before any installation: nothing to wait for
+    if (shared.refreshEvent == nullptr) {
+        return context.published; // not installed: nothing to wait for
     }
     // News and time-out go on alike.
     WaitForSingleObject(shared.refreshEvent, milliseconds);
@@ -214,18 +172,16 @@ CursorReport* Poll(HookContext& context, DWORD milliseconds) {
 
 BOOL Park(HookContext& context) {
     SharedHookState& shared = *context.shared;
-    // Another process's lock could be a handle of this process that is never
-    // signalled: the pointer is moved all the same, and nothing published.
-    const bool own = OwnsNamedObjects(shared);
-    if (own) {
-        WaitForSingleObject(shared.interlock, INFINITE);
-    }
+    // Without a lock (not installed) the pointer is moved all the same, and
+    // nothing published.
+    const bool locked =
+        shared.interlock != nullptr && Obtained(WaitForSingleObject(shared.interlock, INFINITE));
     CursorReport& tracking = *context.tracking;
     tracking.pointerX = GetSystemMetrics(SM_CXSCREEN) / 2;
     tracking.pointerY = GetSystemMetrics(SM_CYSCREEN) / 2;
     tracking.kind = Pointer;
     SetCursorPos(tracking.pointerX, tracking.pointerY);
-    if (!own) {
+    if (!locked) {
         return FALSE;
     }
     ReleaseMutex(shared.interlock);
@@ -267,18 +223,6 @@ LRESULT KeyboardEvent(HookContext& context, int code, WPARAM message, LPARAM eve
         return 1;
     }
     return CallNextHookEx(shared.keyboardHook, code, message, event);
-}
-
-LRESULT CallWndProcRetEvent(HookContext& context, int code, WPARAM flag, LPARAM record) {
-    SharedHookState& shared = *context.shared;
-    if (code >= 0 && TargetIsWindow(shared)) {
-        const UINT message = reinterpret_cast<const CWPRETSTRUCT*>(record)->message;
-        if (message == WM_SETCURSOR || message == WM_MOUSEMOVE || message == WM_MOUSEHOVER) {
-            // This process's own record, without the lock and without news.
-            RefreshPointer(*context.tracking);
-        }
-    }
-    return CallNextHookEx(shared.callWndProcRetHook, code, flag, record);
 }
 
 void WindowEvent(HookContext& context, DWORD event, HWND window) {

@@ -1,7 +1,7 @@
 // Pellomarck.dll: the hook procedures and exports bound to the library's
-// state. The shared hook state lies in a section of its own, shared by every
-// process that maps the library; the tracking record and the published copy
-// are this process's own.
+// state. The state, the tracking record and the published copy lie in the
+// library's ordinary data: each process that maps the library has its own,
+// and the library shares no section with other processes.
 
 #include "hooklib/HookCore.h"
 
@@ -9,9 +9,8 @@ namespace {
 
 using namespace Pellomarck;
 
-SharedHookState gShared __attribute__((section(".pmshare"), shared)) = {
-    nullptr,      nullptr, nullptr, nullptr, nullptr, nullptr,
-    kReservedKey, {0, 0},  0,       nullptr, nullptr, 0,
+SharedHookState gShared = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, kReservedKey, {0, 0}, 0, nullptr, nullptr,
 };
 
 CursorReport gTracking{};
@@ -26,10 +25,6 @@ LRESULT CALLBACK KeyboardProc(int code, WPARAM message, LPARAM event) {
     return KeyboardEvent(gContext, code, message, event);
 }
 
-LRESULT CALLBACK CallWndProcRetProc(int code, WPARAM flag, LPARAM record) {
-    return CallWndProcRetEvent(gContext, code, flag, record);
-}
-
 void CALLBACK WindowEventProc(HWINEVENTHOOK, DWORD event, HWND window, LONG, LONG, DWORD, DWORD) {
     WindowEvent(gContext, event, window);
 }
@@ -39,9 +34,7 @@ void CALLBACK WindowEventProc(HWINEVENTHOOK, DWORD event, HWND window, LONG, LON
 extern "C" {
 
 BOOL WINAPI InstallHook(HWND target) {
-    return InstallHooks(
-        gContext, target,
-        HookProcedures{MouseProc, KeyboardProc, CallWndProcRetProc, WindowEventProc});
+    return InstallHooks(gContext, target, HookProcedures{MouseProc, KeyboardProc, WindowEventProc});
 }
 
 BOOL WINAPI UninstallHook() {
@@ -63,9 +56,7 @@ BOOL WINAPI ParkCursor() {
 BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         gShared.module = module;
-        if (gShared.refreshMessage == 0) {
-            gShared.refreshMessage = RegisterWindowMessageW(kRefreshMessageName);
-        }
+        gShared.refreshMessage = RegisterWindowMessageW(kRefreshMessageName);
     }
     return TRUE;
 }

@@ -1,6 +1,10 @@
 #pragma once
-// The hook state that every process mapping the hook library shares, and the
-// per-process records the hook procedures work on. Windows only.
+// The hook state: what the hook procedures decide on and the handles they
+// use, shared between the library's hook procedures and exports within the
+// process that loaded it, with that process's tracking record and published
+// copy. It lies in the library's ordinary data, so every process that maps the
+// library has its own and no other process can read or change the state of
+// the one that installed the hooks. Windows only.
 
 #include "hooklib/CursorReport.h"
 #include "hooklib/ReservedKey.h"
@@ -13,20 +17,17 @@ struct SharedHookState {
     HINSTANCE module;
     HHOOK mouseHook;
     HHOOK keyboardHook;
-    HHOOK callWndProcRetHook;
     HWINEVENTHOOK winEventHook;
     HWND targetWindow;     // receives the commands; never cleared
     DWORD reservedKey;     // VK_OEM_8
     ReservedKeyFlags keys; // reservedHeld, reservedUsed
     UINT refreshMessage;   // "Pellomarck_Refresh_Message"
-    HANDLE refreshEvent;   // "Pellomarck_Refresh_Event"; valid in the installing process only
-    HANDLE interlock;      // "Pellomarck_Interlock"; valid in the installing process only
-    DWORD installer;       // process whose handles refreshEvent and interlock are, and that
-                           // installed the hooks; 0 when none is recorded
+    HANDLE refreshEvent;   // unnamed: announces news to the poll
+    HANDLE interlock;      // unnamed: guards the tracking record
 };
 
-// What one process's hook procedures work on: the shared state and this
-// process's tracking record and published copy.
+// What the hook procedures work on: the state and this process's tracking
+// record and published copy.
 struct HookContext {
     SharedHookState* shared;
     CursorReport* tracking;

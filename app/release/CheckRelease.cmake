@@ -1,5 +1,6 @@
 # cmake -DZIP=... -P CheckRelease.cmake: the release zip holds the program,
-# its hook library and the note, side by side in one folder.
+# its hook library and the note, side by side in one folder, and no section
+# of the hook library is shared between the processes that map it.
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${ZIP}
   OUTPUT_VARIABLE listing RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
@@ -11,4 +12,63 @@ foreach(file Glimra/Glimra.exe Glimra/Pellomarck.dll Glimra/README.txt)
     message(FATAL_ERROR "${ZIP} lacks ${file}:\n${listing}")
   endif()
 endforeach()
+
+# read_le(file offset size var): the little-endian unsigned integer of size
+# bytes at offset.
+function(read_le file offset size var)
+  file(READ ${file} hex OFFSET ${offset} LIMIT ${size} HEX)
+  string(LENGTH "${hex}" length)
+  math(EXPR wanted "${size} * 2")
+  if(NOT length EQUAL wanted)
+    message(FATAL_ERROR "${file} ends before byte ${offset} + ${size}")
+  endif()
+  set(value 0)
+  math(EXPR last "${size} - 1")
+  foreach(index RANGE ${last} 0 -1)
+    math(EXPR at "${index} * 2")
+    string(SUBSTRING "${hex}" ${at} 2 byte)
+    math(EXPR value "${value} * 256 + 0x${byte}")
+  endforeach()
+  set(${var} ${value} PARENT_SCOPE)
+endfunction()
+
+set(unpacked ${CMAKE_CURRENT_BINARY_DIR}/check-release)
+file(REMOVE_RECURSE ${unpacked})
+file(MAKE_DIRECTORY ${unpacked})
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${ZIP}
+  WORKING_DIRECTORY ${unpacked} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cannot unpack ${ZIP}")
+endif()
+set(library ${unpacked}/Glimra/Pellomarck.dll)
+# PE image: the header's offset at 0x3C; after its signature the file header
+# (section count at +2, optional header size at +16), then the optional
+# header, then 40-byte section headers with their characteristics at +36.
+read_le(${library} 60 4 pe)
+read_le(${library} ${pe} 4 signature)
+if(NOT signature EQUAL 0x4550)
+  message(FATAL_ERROR "${library} is no PE image")
+endif()
+math(EXPR fileHeader "${pe} + 4")
+math(EXPR countAt "${fileHeader} + 2")
+math(EXPR optionalSizeAt "${fileHeader} + 16")
+read_le(${library} ${countAt} 2 sections)
+read_le(${library} ${optionalSizeAt} 2 optionalSize)
+math(EXPR table "${fileHeader} + 20 + ${optionalSize}")
+if(sections EQUAL 0)
+  message(FATAL_ERROR "${library} has no sections")
+endif()
+math(EXPR last "${sections} - 1")
+foreach(index RANGE ${last})
+  math(EXPR header "${table} + ${index} * 40")
+  math(EXPR flagsAt "${header} + 36")
+  read_le(${library} ${flagsAt} 4 flags)
+  math(EXPR shared "${flags} & 0x10000000")
+  if(NOT shared EQUAL 0)
+    file(READ ${library} name OFFSET ${header} LIMIT 8)
+    string(REGEX REPLACE "[^A-Za-z0-9._$]" "" name "${name}")
+    message(FATAL_ERROR "section ${name} of Pellomarck.dll is shared between processes")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${unpacked})
 message(STATUS "release complete")

@@ -8,7 +8,6 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
-#include <memory>
 #include <thread>
 #include <vector>
 
@@ -65,7 +64,6 @@ protected:
         ASSERT_NE(shared.interlock, nullptr);
         ownEvent = shared.refreshEvent;
         ownLock = shared.interlock;
-        shared.installer = GetCurrentProcessId(); // the handles are this process's
     }
     void TearDown() override {
         CloseHandle(ownEvent);
@@ -89,7 +87,6 @@ protected:
     void ExpectNoHooks() const {
         EXPECT_EQ(shared.mouseHook, nullptr);
         EXPECT_EQ(shared.keyboardHook, nullptr);
-        EXPECT_EQ(shared.callWndProcRetHook, nullptr);
         EXPECT_EQ(shared.winEventHook, nullptr);
     }
     // The commands the target has been sent.
@@ -198,25 +195,6 @@ TEST_F(PrivateHookState, ClicksAndWheelTurnsRecordNothing) {
         EXPECT_EQ(Mouse(message), 0);
     }
     EXPECT_EQ(tracking.kind, None);
-    EXPECT_FALSE(IsSignalled(shared.refreshEvent));
-}
-
-TEST_F(PrivateHookState, WindowProcedureReturnsRefreshOnlyThePointerFields) {
-    const std::pair<UINT, bool> table[] = {
-        {WM_SETCURSOR, true}, {WM_MOUSEMOVE, true},    {WM_MOUSEHOVER, true},
-        {WM_PAINT, false},    {WM_LBUTTONDOWN, false}, {WM_NCMOUSEMOVE, false},
-    };
-    POINT pointer;
-    GetCursorPos(&pointer);
-    for (const auto& [message, refreshes] : table) {
-        tracking = CursorReport{};
-        tracking.pointerX = -1;
-        CWPRETSTRUCT record{0, 0, 0, message, target.Handle()};
-        EXPECT_EQ(CallWndProcRetEvent(context, HC_ACTION, 0, reinterpret_cast<LPARAM>(&record)), 0);
-        EXPECT_EQ(tracking.pointerX, refreshes ? pointer.x : -1)
-            << "message 0x" << std::hex << message;
-        EXPECT_EQ(tracking.kind, None);
-    }
     EXPECT_FALSE(IsSignalled(shared.refreshEvent));
 }
 
@@ -329,113 +307,59 @@ LRESULT CALLBACK PassOn(int code, WPARAM wParam, LPARAM lParam) {
 }
 void CALLBACK IgnoreEvent(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {}
 
-TEST_F(PrivateHookState, InstallClearsTheKeyFlagsAndKeepsHooksAlreadyInstalled) {
-    const HookProcedures procedures{PassOn, PassOn, PassOn, IgnoreEvent};
+TEST_F(PrivateHookState, InstallClearsTheKeyFlagsAndKeepsHooksAndObjectsAlreadyMade) {
+    const HookProcedures procedures{PassOn, PassOn, IgnoreEvent};
     shared.module = GetModuleHandleW(nullptr);
     shared.keys = ReservedKeyFlags{1, 1};
+    shared.refreshEvent = nullptr;
+    shared.interlock = nullptr;
     RecordingWindow other;
-    InstallHooks(context, target.Handle(), procedures);
+    EXPECT_TRUE(InstallHooks(context, target.Handle(), procedures));
     EXPECT_EQ(shared.keys.reservedHeld, 0);
     EXPECT_EQ(shared.keys.reservedUsed, 0);
     EXPECT_NE(shared.mouseHook, nullptr);
     EXPECT_NE(shared.keyboardHook, nullptr);
     EXPECT_NE(shared.winEventHook, nullptr);
-    EXPECT_EQ(shared.installer, GetCurrentProcessId());
-    EXPECT_NE(shared.refreshEvent, nullptr);
-    EXPECT_NE(shared.interlock, nullptr);
+    ASSERT_NE(shared.refreshEvent, nullptr);
+    ASSERT_NE(shared.interlock, nullptr);
+    EXPECT_TRUE(IsSignalled(shared.refreshEvent)); // made signalled: the first poll returns
     const SharedHookState first = shared;
-    const HANDLE firstEvent = shared.refreshEvent;
-    const HANDLE firstLock = shared.interlock;
-    // The named event is created signalled; a second install finds it as it is.
+    // A second install replaces only the target: the poll may be waiting on
+    // the event it has.
     ResetEvent(shared.refreshEvent);
-    InstallHooks(context, other.Handle(), procedures);
+    EXPECT_TRUE(InstallHooks(context, other.Handle(), procedures));
     EXPECT_EQ(shared.targetWindow, other.Handle());
     EXPECT_EQ(shared.mouseHook, first.mouseHook);
     EXPECT_EQ(shared.keyboardHook, first.keyboardHook);
-    EXPECT_EQ(shared.callWndProcRetHook, first.callWndProcRetHook);
     EXPECT_EQ(shared.winEventHook, first.winEventHook);
-    EXPECT_FALSE(IsSignalled(shared.refreshEvent)); // the same object, opened anew
+    EXPECT_EQ(shared.refreshEvent, first.refreshEvent);
+    EXPECT_EQ(shared.interlock, first.interlock);
+    EXPECT_FALSE(IsSignalled(shared.refreshEvent));
     EXPECT_TRUE(UninstallHooks(context));
     EXPECT_FALSE(UninstallHooks(context));
     ExpectNoHooks();
     EXPECT_EQ(shared.refreshEvent, nullptr);
     EXPECT_EQ(shared.interlock, nullptr);
-    EXPECT_EQ(shared.installer, 0u);
     EXPECT_EQ(shared.targetWindow, other.Handle());
-    // Each install opened its own handles; the earlier ones are left open (the
-    // fields may hold another process's handles) and are closed here.
-    CloseHandle(firstEvent);
-    CloseHandle(firstLock);
+    DWORD flags = 0;
+    EXPECT_FALSE(GetHandleInformation(first.refreshEvent, &flags)); // closed
+    EXPECT_FALSE(GetHandleInformation(first.interlock, &flags));
 }
 
-// The event and lock fields hold the installing process's handles, which mean
-// nothing (or some other object) in any other process. A process that did not
-// install removes the hooks but leaves those handles to their owner.
-TEST_F(PrivateHookState, UninstallInAnotherProcessLeavesTheInstallersHandles) {
-    const HookProcedures procedures{PassOn, PassOn, PassOn, IgnoreEvent};
-    shared.module = GetModuleHandleW(nullptr);
+// Before the hooks are installed there is neither event nor lock: the poll
+// and parking never wait, and parking moves the pointer without publishing.
+TEST_F(PrivateHookState, WithoutInstallationPollAndParkNeitherWaitNorPublish) {
     shared.refreshEvent = nullptr;
     shared.interlock = nullptr;
-    InstallHooks(context, target.Handle(), procedures);
-    ASSERT_NE(shared.mouseHook, nullptr);
-    const HANDLE installedEvent = shared.refreshEvent;
-    const HANDLE installedLock = shared.interlock;
-    // As another process sees the state: the same handle values, another owner.
-    shared.installer = GetCurrentProcessId() + 4;
-    EXPECT_FALSE(UninstallHooks(context)); // closed nothing
-    ExpectNoHooks();
-    EXPECT_EQ(shared.refreshEvent, installedEvent);
-    EXPECT_EQ(shared.interlock, installedLock);
-    DWORD flags = 0;
-    EXPECT_TRUE(GetHandleInformation(installedEvent, &flags));
-    EXPECT_TRUE(GetHandleInformation(installedLock, &flags));
-    // The installer itself closes them.
-    shared.installer = GetCurrentProcessId();
-    EXPECT_TRUE(UninstallHooks(context));
-    EXPECT_EQ(shared.refreshEvent, nullptr);
-    EXPECT_EQ(shared.interlock, nullptr);
-    EXPECT_FALSE(GetHandleInformation(installedEvent, &flags));
-    EXPECT_FALSE(GetHandleInformation(installedLock, &flags));
-}
-
-// In a process other than the one that opened them, the event and lock
-// fields are another process's handle values: they are never waited on,
-// taken, set or reset there (here they stand for objects of this process).
-TEST_F(PrivateHookState, HandlesOfAnotherProcessAreNeverUsed) {
-    shared.installer = GetCurrentProcessId() + 4;
-    EXPECT_EQ(Mouse(WM_MOUSEMOVE), 0);
-    EXPECT_EQ(Key(WM_KEYUP, 'A'), 0);
-    WindowEvent(context, EVENT_SYSTEM_FOREGROUND, target.Handle());
-    EXPECT_EQ(tracking.kind, None);
-    EXPECT_FALSE(IsSignalled(ownEvent));
-
     tracking.kind = Caret;
-    SetEvent(ownEvent);
-    EXPECT_EQ(Poll(context, 0), &published);
+    EXPECT_EQ(Poll(context, INFINITE), &published);
     EXPECT_EQ(published.kind, None); // nothing copied
     EXPECT_EQ(tracking.kind, Caret);
-    EXPECT_TRUE(IsSignalled(ownEvent)); // not reset
-    ResetEvent(ownEvent);
-
-    // Parking moves the pointer without waiting for a lock that is not its
-    // own (held here, a wait would never end), and publishes nothing.
-    const HANDLE parked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    auto held = std::make_unique<LockHolder>(ownLock);
-    BOOL result = TRUE;
-    std::thread parker([&] {
-        result = Park(context);
-        SetEvent(parked);
-    });
-    EXPECT_EQ(WaitForSingleObject(parked, 5000), WAIT_OBJECT_0);
-    held.reset(); // lets a Park that waits after all end, so it can be joined
-    parker.join();
-    CloseHandle(parked);
-    EXPECT_FALSE(result);
+    EXPECT_FALSE(Park(context));
     POINT pointer;
     GetCursorPos(&pointer);
     EXPECT_EQ(pointer.x, GetSystemMetrics(SM_CXSCREEN) / 2);
     EXPECT_EQ(pointer.y, GetSystemMetrics(SM_CYSCREEN) / 2);
-    EXPECT_FALSE(IsSignalled(ownEvent));
 }
 
 } // namespace

@@ -45,10 +45,9 @@ template <typename Condition> bool PumpUntilTrue(Condition condition, DWORD mill
     return true;
 }
 
-// Puts the pointer at x, y, then sends a mouse move that leaves it there. The
-// low-level hook runs before the system applies a move, so it reads the
-// position the previous move left: a move of nothing makes that x, y.
-// SetCursorPos also keeps the X server's pointer in step with Wine's.
+// Puts the pointer at x, y, then sends a mouse move that leaves it there, so
+// the low-level mouse hook sees a move to x, y. SetCursorPos also keeps the X
+// server's pointer in step with Wine's.
 inline void MovePointerTo(int x, int y) {
     SetCursorPos(x, y);
     INPUT input{};

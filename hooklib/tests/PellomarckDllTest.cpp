@@ -151,25 +151,83 @@ TEST_F(HookedLibrary, MessageIdIsTheSameInEveryProcess) {
     EXPECT_EQ(RunBesideTest(L"pellomarck_probe.exe"), id);
 }
 
-// The hook state is one for every process: a second process that removes the
-// hooks removes this process's ones. The event and the lock are this
-// process's handles: the other process leaves them, and they are closed here.
-TEST_F(HookedLibrary, SecondProcessSeesTheSharedHookState) {
-    MovePointerTo(220, 230);
-    ASSERT_EQ(PollFor(Pellomarck::Pointer).pointerX, 220);
+// Each process has its own hook state: a second process that removes "the"
+// hooks has none to remove, and this process's hooks go on working.
+TEST_F(HookedLibrary, SecondProcessCannotRemoveTheseHooks) {
     EXPECT_EQ(RunBesideTest(L"pellomarck_probe.exe", L"uninstall"), loader.GetWindowMessage());
     MovePointerTo(240, 250);
-    const CursorReport report = *loader.PollCursorData(200);
-    EXPECT_EQ(report.kind, Pellomarck::None); // the move was not recorded
-    EXPECT_EQ(report.pointerX, 220);
+    const CursorReport report = PollFor(Pellomarck::Pointer);
+    EXPECT_EQ(report.kind, Pellomarck::Pointer);
+    EXPECT_EQ(report.pointerX, 240);
+    EXPECT_EQ(report.pointerY, 250);
     StopPump();
     EXPECT_TRUE(firstUninstall);
     EXPECT_FALSE(secondUninstall);
 }
 
-// A process that ended with its hooks installed leaves their handles in the
-// shared state while another process maps the library; the system has
-// removed the hooks themselves, so they are installed again.
+// With the hooks installed here, another program that handles the messages
+// a window-procedure hook would see does not get the library mapped.
+TEST_F(HookedLibrary, OtherProgramsDoNotGetTheLibraryMapped) {
+    EXPECT_EQ(RunBesideTest(L"pellomarck_probe.exe", L"mapped"), 0u);
+}
+
+TEST(PellomarckLibrary, NoSectionIsSharedBetweenProcesses) {
+    const PellomarckLoader loader;
+    ASSERT_NE(loader.Module(), nullptr);
+    const auto* base = reinterpret_cast<const BYTE*>(loader.Module());
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+    ASSERT_GT(nt->FileHeader.NumberOfSections, 0);
+    for (WORD index = 0; index < nt->FileHeader.NumberOfSections; ++index, ++section) {
+        const std::string name(reinterpret_cast<const char*>(section->Name),
+                               strnlen(reinterpret_cast<const char*>(section->Name), 8));
+        EXPECT_EQ(section->Characteristics & IMAGE_SCN_MEM_SHARED, 0u) << name;
+    }
+}
+
+// Another process maps the library and writes over every word of its data
+// with values of its own (its window, its message, the letter A as a key,
+// every flag set) while the hooks are installed here: the hooks here still
+// pass keys on, send nothing to the other process, and report the pointer.
+TEST_F(HookedLibrary, DataWrittenByAnotherProcessChangesNothingHere) {
+    RecordingWindow focused(L"Typing", WS_POPUP | WS_VISIBLE, RECT{60, 60, 260, 260});
+    for (const wchar_t* value : {L"window", L"message", L"key", L"held"}) {
+        focused.typed.clear();
+        focused.keyDowns = 0;
+        const std::wstring name = L"GlimraOverwrite" + std::to_wstring(GetCurrentProcessId());
+        const HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, (name + L".ready").c_str());
+        const HANDLE done = CreateEventW(nullptr, TRUE, FALSE, (name + L".done").c_str());
+        std::thread attacker;
+        DWORD foreignMessages = 0xFFFFFFFF;
+        attacker = std::thread([&] {
+            foreignMessages = RunBesideTest(L"pellomarck_probe.exe",
+                                            (L"overwrite " + name + L" " + value).c_str());
+        });
+        ASSERT_TRUE(PumpUntil(ready, 20000)) << value;
+        SetForegroundWindow(focused.Handle());
+        SetFocus(focused.Handle());
+        // The letter A then Up, the shortcut's second key: both reach the window.
+        TypeKey('A');
+        TypeKey(VK_UP, KEYEVENTF_EXTENDEDKEY);
+        HookTest::PumpUntilTrue([&] { return focused.keyDowns >= 2; }, 5000);
+        EXPECT_EQ(focused.typed, L"a") << value;
+        EXPECT_EQ(focused.keyDowns, 2) << value;
+        MovePointerTo(300 + static_cast<int>(value[0]), 200);
+        const CursorReport report = PollFor(Pellomarck::Pointer);
+        EXPECT_EQ(report.pointerX, 300 + static_cast<int>(value[0])) << value;
+        EXPECT_EQ(report.pointerY, 200) << value;
+        SetEvent(done);
+        attacker.join();
+        EXPECT_EQ(foreignMessages, 0u) << value;
+        EXPECT_TRUE(target.messages.empty()) << value; // no command sent here either
+        CloseHandle(ready);
+        CloseHandle(done);
+    }
+}
+
+// A process that ended with its hooks installed (the system removes them)
+// leaves nothing behind that keeps this process's hooks from working.
 class HookedAfterAnEndedInstaller : public HookedLibrary {
 protected:
     void SetUp() override {
@@ -214,37 +272,20 @@ TEST_F(HookedLibrary, PointerMoveWakesThePollThenTheNextPollSaysNone) {
     EXPECT_EQ(after.pointerY, moved.pointerY);
 }
 
-TEST_F(HookedLibrary, LockHeldElsewhereKeepsTheCopyAndDropsTheMove) {
-    MovePointerTo(200, 200);
-    const CursorReport before = PollFor(Pellomarck::Pointer);
-    ASSERT_EQ(before.pointerX, 200);
-    const HANDLE taken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    const HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread holder([&] {
-        const HANDLE interlock =
-            OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, L"Pellomarck_Interlock");
-        WaitForSingleObject(interlock, INFINITE);
-        SetEvent(taken);
-        WaitForSingleObject(release, INFINITE);
-        ReleaseMutex(interlock);
-        CloseHandle(interlock);
-    });
-    ASSERT_EQ(WaitForSingleObject(taken, 10000), WAIT_OBJECT_0);
-    // The hook only tries the lock: this move is dropped, not waited for.
-    MovePointerTo(500, 400);
-    const CursorReport held = *loader.PollCursorData(100);
-    EXPECT_EQ(std::memcmp(&held, &before, sizeof(held)), 0);
-    SetEvent(release);
-    holder.join();
-    POINT pointer;
-    GetCursorPos(&pointer);
-    EXPECT_EQ(pointer.x, 500); // the move itself went through
-    const CursorReport later = *loader.PollCursorData(100);
-    EXPECT_EQ(later.kind, Pellomarck::None);
-    EXPECT_EQ(later.pointerX, 200);
-    EXPECT_EQ(later.pointerY, 200);
-    CloseHandle(taken);
-    CloseHandle(release);
+// The lock and the event have no names, so no other process can open them
+// and hold the lock for ever (how the hooks behave while the lock is busy is
+// shown on a private state).
+TEST_F(HookedLibrary, LockAndEventCannotBeOpenedByName) {
+    for (const wchar_t* name : {L"Pellomarck_Interlock", L"Pellomarck_Refresh_Event"}) {
+        const HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, name);
+        const HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, name);
+        EXPECT_EQ(mutex, nullptr) << name;
+        EXPECT_EQ(event, nullptr) << name;
+        CloseHandle(mutex);
+        CloseHandle(event);
+    }
+    MovePointerTo(200, 210);
+    EXPECT_EQ(PollFor(Pellomarck::Pointer).pointerX, 200);
 }
 
 TEST_F(HookedLibrary, ParkCursorPutsThePointerAtTheCentre) {
