@@ -19,6 +19,7 @@ constexpr const wchar_t* kTitle = L"Glimra";
 constexpr int kWindowWidth = 500;
 constexpr int kWindowHeight = 150;
 constexpr int kIconResource = 101;
+constexpr DWORD kFocusWorkerWaitMilliseconds = 500;
 
 HANDLE ManualResetEvent() {
     return CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -131,6 +132,9 @@ void App::OnCreate() {
     }
 
     hookThread.Start(*this);
+    // Not following the focus is no reason to stop: the pointer and the
+    // caret after a key still lead.
+    focusTracker.Start(GetCurrentProcessId());
 
     renderThread.Start(*this, CREATE_SUSPENDED);
     renderThread.SetPriority(THREAD_PRIORITY_LOWEST);
@@ -368,6 +372,9 @@ App::~App() {
     Orvex::GUI::Tools::ResetDisplayMode();
     RestoreSystemCursors();
     RemoveCrashGuard();
+    // Only now may a worker stuck in a hung program hold up the exit, and
+    // then only briefly: it is let go, never terminated.
+    focusTracker.Stop(kFocusWorkerWaitMilliseconds);
     // The controls (last declared first), then the display mode saved at
     // construction, the tray icon (already removed), the output and the
     // capture, the lens and the frame events.

@@ -5,6 +5,7 @@
 // Windows only.
 
 #include "app/ColourDepth.h"
+#include "app/FocusTracker.h"
 #include "app/Frame.h"
 #include "app/LensFactory.h"
 #include "app/RenderThread.h"
@@ -77,6 +78,7 @@ private:
     Lens::_Base* CurrentLens() const override { return lens.load(); }
     const FocusBounds& Bounds() const override { return focusBounds; }
     Raster::ColourEffect CursorColour() const override { return cursorColour.load(); }
+    bool ReadFocusNews(Focus::FocusNews& news) const override { return focusTracker.Read(news); }
 
     void CreateControls();
     void OnShortcut(WPARAM code);
@@ -91,6 +93,8 @@ private:
     bool startupOk = true;
     HookThread hookThread;
     RenderThread renderThread;
+    // Keyboard focus and carets reported for assistive technology.
+    Focus::FocusTracker focusTracker;
     Orvex::Core::UniqueHandle frameGate;
     Orvex::Core::UniqueHandle frameIdle;
     std::atomic<UINT> refreshMessage{0};

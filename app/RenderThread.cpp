@@ -1,5 +1,7 @@
 #include "app/RenderThread.h"
 
+#include "app/FocusSlot.h"
+
 #include <utility>
 
 namespace Dededid {
@@ -27,6 +29,20 @@ void RenderThread::SetPointerImage(Raster::PixelBufferPtr image, Point hotspot) 
     Dededid::SetPointerImage(state, std::move(image), hotspot);
 }
 
+const Pellomarck::CursorReport*
+RenderThread::WithFocusNews(const Pellomarck::CursorReport* report) {
+    if (report == nullptr) {
+        return nullptr; // without the library nothing moves the focus point
+    }
+    mergedReport = *report;
+    Focus::FocusNews news;
+    if (!Owner().ReadFocusNews(news)) {
+        news = Focus::FocusNews{}; // still dates the report's news
+    }
+    Focus::MergeFocusNews(focusOrder, mergedReport, Focus::FocusStamp(), news);
+    return &mergedReport;
+}
+
 void RenderThread::Turn() {
     RenderThreadOwner& app = Owner();
     // A stop request ends the wait at once, also while the gate is closed.
@@ -40,6 +56,7 @@ void RenderThread::Turn() {
     } else {
         WaitForSingleObject(GetStopEvent(), kPollMilliseconds);
     }
+    report = WithFocusNews(report);
     Raster::PixelBuffer* frame = app.CaptureScreen();
     ResetEvent(app.FrameIdle());
     // A lens switch that closed the gate while this frame polled or captured

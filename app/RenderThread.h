@@ -3,6 +3,7 @@
 // lowest priority, paused while a lens switch closes the frame gate.
 // Windows only.
 
+#include "app/FocusNews.h"
 #include "app/Frame.h"
 #include "hooklib/CursorReport.h"
 #include "lens/Lens.h"
@@ -32,6 +33,9 @@ public:
     virtual Lens::_Base* CurrentLens() const = 0;
     virtual const FocusBounds& Bounds() const = 0;
     virtual Raster::ColourEffect CursorColour() const = 0;
+    // The focus slot's latest record; false, without waiting, when there is
+    // none to read now.
+    virtual bool ReadFocusNews(Focus::FocusNews&) const { return false; }
 
 protected:
     ~RenderThreadOwner() = default;
@@ -62,7 +66,13 @@ public:
 private:
     RenderThreadOwner& Owner() const { return *static_cast<RenderThreadOwner*>(owner); }
 
+    // Weighs the focus slot against this frame's report; a copy, since the
+    // report belongs to the hook library.
+    const Pellomarck::CursorReport* WithFocusNews(const Pellomarck::CursorReport* report);
+
     FrameState state;
+    Focus::FocusOrder focusOrder;
+    Pellomarck::CursorReport mergedReport{};
 };
 
 } // namespace Dededid

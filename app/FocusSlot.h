@@ -1,0 +1,56 @@
+#pragma once
+// Where focus and caret positions learnt from accessibility events wait for
+// the next frame. Writers may wait a moment for a frame that is reading;
+// a frame never waits. Windows only.
+
+#include "app/FocusNews.h"
+
+#include <windows.h>
+
+namespace Dededid::Focus {
+
+// The clock of every stamp the frame compares.
+inline std::uint64_t FocusStamp() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return std::uint64_t(now.QuadPart);
+}
+
+inline std::uint64_t StampTicksPerMillisecond() {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return std::uint64_t(frequency.QuadPart) / 1000 + 1;
+}
+
+class FocusSlot {
+public:
+    // Keeps what the slot holds when that is of a later event than stamp, so
+    // a late answer never hides a newer one the frame has not read yet.
+    void Publish(Pellomarck::ReportKind kind, HWND window, Point point, std::uint64_t stamp) {
+        AcquireSRWLockExclusive(&lock);
+        if (stamp >= news.stamp) {
+            news.sequence = news.sequence + 1 == 0 ? 1 : news.sequence + 1;
+            news.kind = kind;
+            news.window = window;
+            news.point = point;
+            news.stamp = stamp;
+        }
+        ReleaseSRWLockExclusive(&lock);
+    }
+
+    // False, without waiting, while a writer holds the slot.
+    bool TryRead(FocusNews& out) const {
+        if (!TryAcquireSRWLockShared(&lock)) {
+            return false;
+        }
+        out = news;
+        ReleaseSRWLockShared(&lock);
+        return true;
+    }
+
+private:
+    mutable SRWLOCK lock = SRWLOCK_INIT;
+    FocusNews news;
+};
+
+} // namespace Dededid::Focus

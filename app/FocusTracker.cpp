@@ -1,0 +1,188 @@
+#include "app/FocusTracker.h"
+
+#include <algorithm>
+
+namespace Dededid::Focus {
+
+namespace {
+
+static_assert(kEventObjectFocus == EVENT_OBJECT_FOCUS);
+static_assert(kEventObjectLocationChange == EVENT_OBJECT_LOCATIONCHANGE);
+static_assert(kObjectClient == LONG(OBJID_CLIENT) && kObjectCaret == LONG(OBJID_CARET));
+static_assert(kChildSelf == CHILDID_SELF);
+
+// The tracker whose event thread this is; the system's callbacks carry none.
+thread_local FocusTracker* tTracker = nullptr;
+
+ScreenRect ToScreenRect(const RECT& r) {
+    return ScreenRect{r.left, r.top, r.right, r.bottom};
+}
+
+ScreenRect VirtualScreen() {
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    return ScreenRect{left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                      top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+// The caret of the given thread in screen pixels, as a key-up reads it.
+bool SystemCaret(DWORD thread, ScreenRect& rect) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (thread == 0 || !GetGUIThreadInfo(thread, &info) || info.hwndCaret == nullptr) {
+        return false;
+    }
+    POINT corners[2] = {{info.rcCaret.left, info.rcCaret.top},
+                        {info.rcCaret.right, info.rcCaret.bottom}};
+    if (!ClientToScreen(info.hwndCaret, &corners[0]) ||
+        !ClientToScreen(info.hwndCaret, &corners[1])) {
+        return false;
+    }
+    rect = ScreenRect{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+    return true;
+}
+
+bool IsButtonMessage(WPARAM message) {
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONUP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+FocusTracker::~FocusTracker() {
+    Stop(0);
+}
+
+bool FocusTracker::Start(DWORD ignored) {
+    Stop(0);
+    ignoredProcess = ignored;
+    ticksPerMillisecond = StampTicksPerMillisecond();
+    lastMouseButton = 0;
+    if (!worker.Start()) {
+        return false;
+    }
+    ready.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    HANDLE created =
+        ready ? CreateThread(nullptr, 0, EventThreadMain, this, 0, &eventThreadId) : nullptr;
+    if (created == nullptr) {
+        worker.Stop(0);
+        return false;
+    }
+    eventThread.Reset(created);
+    const HANDLE readyOrEnded[2] = {ready.Get(), created};
+    WaitForMultipleObjects(2, readyOrEnded, FALSE, INFINITE);
+    if (!hooked) {
+        Stop(0);
+        return false;
+    }
+    return true;
+}
+
+void FocusTracker::Stop(DWORD workerMilliseconds) {
+    if (eventThread) {
+        PostThreadMessageW(eventThreadId, WM_QUIT, 0, 0);
+        WaitForSingleObject(eventThread.Get(), INFINITE);
+        eventThread.Reset();
+        eventThreadId = 0;
+    }
+    hooked = false;
+    worker.Stop(workerMilliseconds);
+}
+
+bool FocusTracker::Read(FocusNews& news) const {
+    const FocusSlot* slot = worker.Slot();
+    return slot != nullptr && slot->TryRead(news);
+}
+
+DWORD WINAPI FocusTracker::EventThreadMain(LPVOID parameter) {
+    FocusTracker& tracker = *static_cast<FocusTracker*>(parameter);
+    tTracker = &tracker;
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE); // the queue, for the quit message
+    // Out of context: the system calls back on this thread, in this process.
+    const Orvex::Core::UniqueWinEventHook events(
+        SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_LOCATIONCHANGE, nullptr, OnWindowEvent, 0,
+                        0, WINEVENT_OUTOFCONTEXT));
+    // Only the times of button events are kept, for focus changes made with
+    // the mouse. Without it every focus change counts as made with the keys.
+    const Orvex::Core::UniqueHook buttons(
+        SetWindowsHookExW(WH_MOUSE_LL, OnMouse, GetModuleHandleW(nullptr), 0));
+    tracker.hooked = events.IsValid();
+    SetEvent(tracker.ready.Get());
+    if (!tracker.hooked) {
+        return 1;
+    }
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
+
+void CALLBACK FocusTracker::OnWindowEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object,
+                                          LONG child, DWORD thread, DWORD) {
+    if (tTracker != nullptr) {
+        tTracker->HandleEvent(event, window, object, child, thread);
+    }
+}
+
+LRESULT CALLBACK FocusTracker::OnMouse(int code, WPARAM message, LPARAM event) {
+    if (code >= 0 && tTracker != nullptr && IsButtonMessage(message)) {
+        tTracker->lastMouseButton = FocusStamp();
+    }
+    return CallNextHookEx(nullptr, code, message, event);
+}
+
+void FocusTracker::HandleEvent(DWORD event, HWND window, LONG object, LONG child, DWORD thread) {
+    EventFacts facts;
+    facts.kind = ClassifyEvent(event, object);
+    if (facts.kind == EventClass::Ignored || window == nullptr) {
+        return;
+    }
+    DWORD process = 0;
+    const DWORD windowThread = GetWindowThreadProcessId(window, &process);
+    const DWORD source = thread != 0 ? thread : windowThread;
+    const DWORD foreground = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
+    facts.ownWindow = ignoredProcess != 0 && process == ignoredProcess;
+    facts.foregroundThread = foreground != 0 && source == foreground;
+    if (facts.ownWindow || !facts.foregroundThread) {
+        return;
+    }
+    facts.windowItself = object == OBJID_CLIENT && child == CHILDID_SELF;
+    RECT windowRect{};
+    if (GetWindowRect(window, &windowRect)) {
+        facts.windowRect = ToScreenRect(windowRect);
+    }
+    if (facts.kind == EventClass::Caret) {
+        facts.systemCaret = SystemCaret(source, facts.caretRect);
+    }
+    facts.screen = VirtualScreen();
+    POINT pointer{0, 0};
+    GetCursorPos(&pointer);
+    facts.pointer = Point{pointer.x, pointer.y};
+    const std::uint64_t now = FocusStamp();
+    if (lastMouseButton != 0) {
+        facts.sinceMouseButton = std::uint32_t(std::min<std::uint64_t>(
+            (now - lastMouseButton) / ticksPerMillisecond, kMouseMadeMilliseconds));
+    }
+    facts.workerStuck = worker.IsStuck();
+
+    const Decision decision = DecideEvent(facts);
+    if (decision.action == Action::Publish) {
+        worker.Slot()->Publish(decision.kind, window, decision.point, now);
+    } else if (decision.action == Action::Ask) {
+        worker.Ask(Question{facts.kind, window, object, child, facts.screen, facts.pointer, now});
+    }
+}
+
+} // namespace Dededid::Focus
