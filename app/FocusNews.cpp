@@ -2,10 +2,10 @@
 
 namespace Dededid::Focus {
 
-void MergeFocusNews(FocusOrder& order, Pellomarck::CursorReport& report, std::uint64_t reportStamp,
+void MergeFocusNews(FocusOrder& order, Pellomarck::CursorReport& report, std::uint64_t reportSince,
                     const FocusNews& news) {
-    if (report.kind != Pellomarck::None && reportStamp > order.newestStamp) {
-        order.newestStamp = reportStamp;
+    if (report.kind != Pellomarck::None && reportSince > order.newestStamp) {
+        order.newestStamp = reportSince;
     }
     if (news.sequence == 0 || news.sequence == order.seenSequence) {
         return;

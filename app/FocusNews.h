@@ -26,12 +26,14 @@ struct FocusOrder {
     std::uint64_t newestStamp = 0; // of the last change that reached the focus point
 };
 
-// Weighs this frame's copy of the library's report, polled at reportStamp,
-// against the slot's record: news of the report counts as of reportStamp; a
-// record not seen before replaces the report's kind and its pair when it is
-// newer than everything applied so far. A record older than that (a late
-// answer) is dropped.
-void MergeFocusNews(FocusOrder& order, Pellomarck::CursorReport& report, std::uint64_t reportStamp,
+// Weighs this frame's copy of the library's report against the slot's
+// record. The report's news may date from any moment after reportSince (when
+// the previous poll returned) and counts as of then: a record of an event
+// after that moment is taken as the newer, since a focus change is one event
+// while a pointer that keeps moving reports again at once. A record not seen
+// before replaces the report's kind and its pair when it is newer than
+// everything applied so far; an older one (a late answer) is dropped.
+void MergeFocusNews(FocusOrder& order, Pellomarck::CursorReport& report, std::uint64_t reportSince,
                     const FocusNews& news);
 
 } // namespace Dededid::Focus

@@ -34,12 +34,14 @@ RenderThread::WithFocusNews(const Pellomarck::CursorReport* report) {
     if (report == nullptr) {
         return nullptr; // without the library nothing moves the focus point
     }
+    const std::uint64_t polled = Focus::FocusStamp();
     mergedReport = *report;
     Focus::FocusNews news;
     if (!Owner().ReadFocusNews(news)) {
         news = Focus::FocusNews{}; // still dates the report's news
     }
-    Focus::MergeFocusNews(focusOrder, mergedReport, Focus::FocusStamp(), news);
+    Focus::MergeFocusNews(focusOrder, mergedReport, previousPoll, news);
+    previousPoll = polled;
     return &mergedReport;
 }
 

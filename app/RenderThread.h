@@ -72,6 +72,7 @@ private:
 
     FrameState state;
     Focus::FocusOrder focusOrder;
+    std::uint64_t previousPoll = 0; // FocusStamp when the last poll returned
     Pellomarck::CursorReport mergedReport{};
 };
 

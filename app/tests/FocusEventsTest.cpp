@@ -281,7 +281,7 @@ TEST(DecideRectTest, AnswersOfAccessibleObjectsPassTheSameChecks) {
     EXPECT_EQ(caret.point.x, 630);
 }
 
-// A report with news of a pointer at 40, 30, polled at the given stamp.
+// A report with news of a pointer at 40, 30.
 CursorReport PointerReport() {
     CursorReport report{};
     report.kind = Pellomarck::Pointer;
@@ -304,7 +304,9 @@ FocusNews Record(std::uint32_t sequence, Pellomarck::ReportKind kind, Point poin
     return FocusNews{sequence, kind, &window, point, stamp};
 }
 
-TEST(MergeFocusNewsTest, FocusChangeAfterThePointerWins) {
+// The report's news may be from any moment since the previous poll; a focus
+// change in that time is taken as the newer.
+TEST(MergeFocusNewsTest, FocusChangeSinceThePreviousPollWins) {
     FocusOrder order;
     CursorReport report = PointerReport();
     MergeFocusNews(order, report, 100, Record(1, FocusWindow, {600, 350}, 150));
@@ -315,7 +317,7 @@ TEST(MergeFocusNewsTest, FocusChangeAfterThePointerWins) {
     EXPECT_EQ(report.pointerX, 40); // the pointer is still drawn where it was
 }
 
-TEST(MergeFocusNewsTest, PointerMoveAfterTheFocusChangeWins) {
+TEST(MergeFocusNewsTest, PointerReportedAfterAPollThatFollowedTheFocusChangeWins) {
     FocusOrder order;
     CursorReport report = PointerReport();
     MergeFocusNews(order, report, 200, Record(1, FocusWindow, {600, 350}, 150));

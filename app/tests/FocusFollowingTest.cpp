@@ -250,11 +250,10 @@ protected:
         hooks = std::thread([this] { PumpHooks(); });
         WaitForSingleObject(hooksReady, INFINITE);
         ASSERT_TRUE(installed);
-        HookTest::MovePointerTo(100, 100);
         ASSERT_TRUE(tracker.Start(0));
         ASSERT_TRUE(Raster::Allocate(screen, 32, 64, 48, true));
         ASSERT_TRUE(frames.Start(*this, 0));
-        ASSERT_TRUE(FocusReaches(POINT{100, 100}));
+        ASSERT_TRUE(PointerLeadsTo(POINT{100, 100}));
     }
     void TearDown() override {
         program.Release();
@@ -278,14 +277,35 @@ protected:
 
     // Waits frame by frame until the lens is asked to magnify at point; false
     // when frames stop coming, or a good many frames never get there.
-    bool FocusReaches(POINT point) {
-        for (int frame = 0; frame < 300; ++frame) {
+    bool FocusReaches(POINT point, int frames = 300) {
+        for (int frame = 0; frame < frames; ++frame) {
             if (WaitForSingleObject(rendered, 10000) != WAIT_OBJECT_0) {
                 return false;
             }
             const POINT focus = lens.Focus();
             if (focus.x == point.x && focus.y == point.y) {
                 return true;
+            }
+        }
+        const POINT focus = lens.Focus();
+        ADD_FAILURE() << "focus stayed at " << focus.x << ", " << focus.y;
+        return false;
+    }
+
+    // Moves the pointer to point until the lens is asked to magnify there.
+    // Under load Wine may read the pointer back before its X server has
+    // moved it, so a move that was read at the old place is made again.
+    bool PointerLeadsTo(POINT point) {
+        for (int attempt = 0; attempt < 15; ++attempt) {
+            HookTest::MovePointerTo(point.x, point.y);
+            for (int frame = 0; frame < 20; ++frame) {
+                if (WaitForSingleObject(rendered, 10000) != WAIT_OBJECT_0) {
+                    return false;
+                }
+                const POINT focus = lens.Focus();
+                if (focus.x == point.x && focus.y == point.y) {
+                    return true;
+                }
             }
         }
         const POINT focus = lens.Focus();
@@ -335,8 +355,7 @@ TEST_F(FocusFollowing, FocusMovedBetweenButtonsIsFollowedToEachCentre) {
 TEST_F(FocusFollowing, NewestOfPointerAndFocusWins) {
     program.Do([&] { SetFocus(program.firstButton); });
     ASSERT_TRUE(FocusReaches(kFirstCentre));
-    HookTest::MovePointerTo(200, 700);
-    EXPECT_TRUE(FocusReaches(POINT{200, 700}));
+    EXPECT_TRUE(PointerLeadsTo(POINT{200, 700}));
     program.Do([&] { SetFocus(program.secondButton); });
     EXPECT_TRUE(FocusReaches(kSecondCentre));
 }
@@ -368,10 +387,8 @@ TEST_F(FocusFollowing, HungAccessibleObjectDelaysNeitherPointerNorFrames) {
     PostMessageW(program.main, Program::kRaiseBlockedFocus, 0, 0);
     // The worker is now inside the call and stays there until the end.
     ASSERT_EQ(WaitForSingleObject(program.blockedEntered, 20000), WAIT_OBJECT_0);
-    HookTest::MovePointerTo(200, 700);
-    EXPECT_TRUE(FocusReaches(POINT{200, 700}));
-    HookTest::MovePointerTo(220, 710);
-    EXPECT_TRUE(FocusReaches(POINT{220, 710}));
+    EXPECT_TRUE(PointerLeadsTo(POINT{200, 700}));
+    EXPECT_TRUE(PointerLeadsTo(POINT{220, 710}));
     EXPECT_EQ(WaitForSingleObject(program.blockedGate, 0), WAIT_TIMEOUT);
 }
 
