@@ -3,8 +3,8 @@
 #include "app/Commands.h"
 #include "app/CrashGuard.h"
 #include "app/ScreenSaver.h"
+#include "app/StandardPointers.h"
 #include "app/SystemCursors.h"
-#include "raster/CursorImage.h"
 #include "ui/MessageLoop.h"
 #include "ui/WndClass.h"
 
@@ -110,10 +110,9 @@ void App::OnCreate() {
 
     focusBounds = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 
-    Raster::HotSpot hotSpot{0, 0};
-    Raster::PixelBufferPtr arrow =
-        Raster::CaptureCursorImage(LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)), &hotSpot);
-    renderThread.SetPointerImage(std::move(arrow), {hotSpot.x, hotSpot.y});
+    // The pictures and copies of the standard pointers while they still show.
+    renderThread.SetPointers(CaptureStandardPointers());
+    savedCursors.Save();
 
     // From here on a crash must not leave the desktop without pointers.
     InstallCrashGuard();
@@ -238,8 +237,45 @@ bool App::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRE
         Show(SW_SHOW);
     } else if (trayMessage != 0 && message == trayMessage && lParam == WM_LBUTTONDBLCLK) {
         Show(SW_SHOWDEFAULT);
+    } else if (message == kPointerCrossedMessage) {
+        ShowSystemCursors(wParam != 0);
+    } else if (message == WM_SETTINGCHANGE && wParam == SPI_SETCURSORS && !reloadingCursors) {
+        RecapturePointers();
     }
     return false;
+}
+
+void App::PointerCrossed(bool outside) {
+    PostMessageW(hwnd, kPointerCrossedMessage, outside ? 1 : 0, 0);
+}
+
+void App::ShowSystemCursors(bool show) {
+    if (show == systemCursorsShown) {
+        return;
+    }
+    systemCursorsShown = show;
+    if (show) {
+        savedCursors.PutBack();
+    } else {
+        HideSystemCursors(instance);
+    }
+}
+
+void App::RecapturePointers() {
+    // The reloaded scheme shows everywhere now: its pictures are taken before
+    // the cursors are replaced again, and swapped in while no frame runs.
+    PointerShapes pointers = CaptureStandardPointers();
+    savedCursors.Save();
+    const bool framesRunning = WaitForSingleObject(frameGate.Get(), 0) == WAIT_OBJECT_0;
+    ResetEvent(frameGate.Get());
+    WaitForSingleObject(frameIdle.Get(), INFINITE);
+    renderThread.SetPointers(std::move(pointers));
+    if (framesRunning) {
+        SetEvent(frameGate.Get());
+    }
+    if (!systemCursorsShown) {
+        HideSystemCursors(instance);
+    }
 }
 
 void App::OnShortcut(WPARAM code) {
@@ -370,7 +406,9 @@ App::~App() {
         SetScreenSaverActive(screenSaverWasActive);
     }
     Orvex::GUI::Tools::ResetDisplayMode();
+    reloadingCursors = true;
     RestoreSystemCursors();
+    reloadingCursors = false;
     RemoveCrashGuard();
     // Only now may a worker stuck in a hung program hold up the exit, and
     // then only briefly: it is let go, never terminated.

@@ -9,6 +9,7 @@
 #include "app/Frame.h"
 #include "app/LensFactory.h"
 #include "app/RenderThread.h"
+#include "app/SystemCursors.h"
 #include "app/TrayIcon.h"
 #include "directx/FrameOutputChoice.h"
 #include "directx/ScreenCapture.h"
@@ -43,6 +44,10 @@ public:
     // Replaces the lens between two frames. An index outside 0 … 5 keeps the
     // current lens and leaves frames running.
     void SelectLens(int index);
+
+    // Posted by the render thread when the pointer leaves the primary display
+    // (wParam 1) or comes back to it (wParam 0).
+    static constexpr UINT kPointerCrossedMessage = WM_APP + 1;
 
 protected:
     void OnCreate() override;
@@ -79,8 +84,14 @@ private:
     const FocusBounds& Bounds() const override { return focusBounds; }
     Raster::ColourEffect CursorColour() const override { return cursorColour.load(); }
     bool ReadFocusNews(Focus::FocusNews& news) const override { return focusTracker.Read(news); }
+    void PointerCrossed(bool outside) override;
 
     void CreateControls();
+    // While the pointer is on another display the system draws its own
+    // pointers there; they are replaced again when it comes back.
+    void ShowSystemCursors(bool show);
+    // The user's pointer scheme changed: new pictures, replaced again.
+    void RecapturePointers();
     void OnShortcut(WPARAM code);
     void StepLensMode(int delta);
     // Selects the next item of a tint list and stores its value in word.
@@ -98,6 +109,11 @@ private:
     Orvex::Core::UniqueHandle frameGate;
     Orvex::Core::UniqueHandle frameIdle;
     std::atomic<UINT> refreshMessage{0};
+    SavedSystemCursors savedCursors;
+    bool systemCursorsShown = false;
+    // Set while this program has the scheme reloaded, whose settings change
+    // then reaches its own window.
+    bool reloadingCursors = false;
     FocusBounds focusBounds{0, 0, 0, 0};
     bool screenSaverWasActive = true;
     // Set once start-up has read the flag: a main window that could not be

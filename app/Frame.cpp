@@ -1,5 +1,6 @@
 #include "app/Frame.h"
 
+#include "raster/CursorPixels.h"
 #include "raster/Stretch.h"
 
 #include <algorithm>
@@ -9,19 +10,8 @@
 namespace Dededid {
 
 bool SetPointerImage(FrameState& state, Raster::PixelBufferPtr image, Point hotspot) {
-    state.hotspot = hotspot;
-    state.pointerImage.reset();
-    state.pointerSource.reset();
-    if (!image) {
-        return false;
-    }
-    Raster::PixelBufferPtr copy = Raster::CreateCopy(*image, true, false);
-    if (!copy) {
-        return false;
-    }
-    state.pointerImage = std::move(image);
-    state.pointerSource = std::move(copy);
-    return true;
+    state.pointers = PointerShapes{};
+    return state.pointers.SetArrow(0, std::move(image), hotspot);
 }
 
 namespace {
@@ -54,9 +44,9 @@ std::int32_t Offset(std::int32_t position, std::int32_t hotspot) {
 bool ComposeFrame(FrameState& state, const FocusBounds& bounds, Raster::ColourEffect cursorColour,
                   const Pellomarck::CursorReport* report, Raster::PixelBuffer* frame,
                   Lens::_Base* lens) {
-    const bool hasPointer = state.pointerImage && state.pointerSource;
-    if (hasPointer) {
-        Raster::Copy(*state.pointerSource, *state.pointerImage);
+    PointerPicture* pointer = state.pointers.Choose(state.pointerShape);
+    if (pointer != nullptr) {
+        Raster::Copy(*pointer->pointerSource, *pointer->pointerImage);
     }
     if (frame == nullptr || lens == nullptr) {
         return false;
@@ -66,10 +56,15 @@ bool ComposeFrame(FrameState& state, const FocusBounds& bounds, Raster::ColourEf
         state.focusPoint.x = std::min(std::max(focus.x, bounds.left), bounds.right);
         state.focusPoint.y = std::min(std::max(focus.y, bounds.top), bounds.bottom);
     }
-    if (hasPointer && report != nullptr) {
-        Raster::ApplyColourEffect(*state.pointerImage, cursorColour);
-        Raster::Composite(*frame, *state.pointerImage, Offset(report->pointerX, state.hotspot.x),
-                          Offset(report->pointerY, state.hotspot.y));
+    if (pointer != nullptr && report != nullptr) {
+        Raster::PixelBuffer& image = *pointer->pointerImage;
+        const std::int32_t x = Offset(report->pointerX, pointer->hotspot.x);
+        const std::int32_t y = Offset(report->pointerY, pointer->hotspot.y);
+        // An inversion of the whole image would turn inverted pixels back into
+        // the screen's own, so those are taken as they are then.
+        Raster::ResolveInvertingPixels(image, *frame, x, y, !Raster::IsInversion(cursorColour));
+        Raster::ApplyColourEffect(image, cursorColour);
+        Raster::Composite(*frame, image, x, y);
     }
     lens->Render(*frame, state.focusPoint.x, state.focusPoint.y);
     return true;

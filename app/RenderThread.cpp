@@ -1,6 +1,8 @@
 #include "app/RenderThread.h"
 
 #include "app/FocusSlot.h"
+#include "app/StandardPointers.h"
+#include "app/SystemMonitors.h"
 
 #include <utility>
 
@@ -25,8 +27,25 @@ RenderThread::~RenderThread() {
     Stop();
 }
 
-void RenderThread::SetPointerImage(Raster::PixelBufferPtr image, Point hotspot) {
-    Dededid::SetPointerImage(state, std::move(image), hotspot);
+void RenderThread::SetPointers(PointerShapes pointers) {
+    state.pointers = std::move(pointers);
+}
+
+void RenderThread::WatchCrossing(const Pellomarck::CursorReport& report) {
+    MonitorLayout layout;
+    if (!ReadMonitorLayout(layout)) {
+        return;
+    }
+    switch (crossing.Update(PlaceOf(layout, {report.pointerX, report.pointerY}))) {
+    case MonitorCrossing::Change::LeftPrimary:
+        Owner().PointerCrossed(true);
+        break;
+    case MonitorCrossing::Change::ReturnedToPrimary:
+        Owner().PointerCrossed(false);
+        break;
+    case MonitorCrossing::Change::None:
+        break;
+    }
 }
 
 const Pellomarck::CursorReport*
@@ -64,9 +83,14 @@ void RenderThread::Turn() {
     // A lens switch that closed the gate while this frame polled or captured
     // found the frame idle and may be replacing the lens right now.
     if (WaitForSingleObject(app.FrameGate(), 0) == WAIT_OBJECT_0) {
+        // Read every frame: a new shape shows also when the pointer rests.
+        state.pointerShape = CurrentPointerShape();
         if (ComposeFrame(state, app.Bounds(), app.CursorColour(), report, frame,
                          app.CurrentLens())) {
             app.PresentFrame(*frame);
+        }
+        if (report != nullptr) {
+            WatchCrossing(*report);
         }
     }
     app.UnlockScreen();

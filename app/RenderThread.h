@@ -5,6 +5,7 @@
 
 #include "app/FocusNews.h"
 #include "app/Frame.h"
+#include "app/MonitorLayout.h"
 #include "hooklib/CursorReport.h"
 #include "lens/Lens.h"
 #include "raster/ColourEffect.h"
@@ -36,6 +37,9 @@ public:
     // The focus slot's latest record; false, without waiting, when there is
     // none to read now.
     virtual bool ReadFocusNews(Focus::FocusNews&) const { return false; }
+    // Once per crossing of the pointer from the primary display to another
+    // one (outside true) and back; the answer must not wait for anything.
+    virtual void PointerCrossed(bool /*outside*/) {}
 
 protected:
     ~RenderThreadOwner() = default;
@@ -47,8 +51,8 @@ public:
     RenderThread();
     ~RenderThread() override;
 
-    // Before the first start: the pointer image (null: no pointer is drawn).
-    void SetPointerImage(Raster::PixelBufferPtr image, Point hotspot);
+    // Before the first start, or while no frame runs: the pointer pictures.
+    void SetPointers(PointerShapes pointers);
     bool Start(RenderThreadOwner& owner, DWORD creationFlags) {
         return BaseThread::Start(&owner, creationFlags);
     }
@@ -65,6 +69,7 @@ public:
 
 private:
     RenderThreadOwner& Owner() const { return *static_cast<RenderThreadOwner*>(owner); }
+    void WatchCrossing(const Pellomarck::CursorReport& report);
 
     // Weighs the focus slot against this frame's report; a copy, since the
     // report belongs to the hook library.
@@ -74,6 +79,7 @@ private:
     Focus::FocusOrder focusOrder;
     std::uint64_t previousPoll = 0; // FocusStamp when the last poll returned
     Pellomarck::CursorReport mergedReport{};
+    MonitorCrossing crossing;
 };
 
 } // namespace Dededid

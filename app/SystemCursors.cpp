@@ -53,4 +53,22 @@ void RestoreSystemCursors() {
     SystemParametersInfoW(SPI_SETCURSORS, 0, nullptr, SPIF_SENDCHANGE);
 }
 
+bool SavedSystemCursors::Save() {
+    bool all = true;
+    for (int i = 0; i < 13; ++i) {
+        copies[i].Reset(CopyCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(kReplacedCursors[i]))));
+        all = all && copies[i].IsValid();
+    }
+    return all;
+}
+
+void SavedSystemCursors::PutBack() const {
+    for (int i = 0; i < 13; ++i) {
+        HCURSOR fresh = copies[i] ? CopyCursor(copies[i].Get()) : nullptr;
+        if (fresh != nullptr && !cursorReplaceFunction(fresh, kReplacedCursors[i])) {
+            DestroyCursor(fresh);
+        }
+    }
+}
+
 } // namespace Dededid

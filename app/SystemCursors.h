@@ -2,6 +2,8 @@
 // The real mouse pointer is hidden on the whole desktop while the magnifier
 // runs; it draws its own copy of the arrow into every frame. Windows only.
 
+#include "ui/UniqueHandle.h"
+
 #include <windows.h>
 
 namespace Dededid {
@@ -22,5 +24,22 @@ using CursorReplaceFunction = BOOL(WINAPI*)(HCURSOR cursor, DWORD id);
 // Puts in another function (null for the default) and answers the previous
 // one. For tests, which record the replacements instead of making them.
 CursorReplaceFunction SetCursorReplaceFunction(CursorReplaceFunction function);
+
+// Copies of the system cursors of kReplacedCursors as they looked when
+// saved, to put back while the pointer is on a display the magnified picture
+// does not cover, without reloading the scheme.
+class SavedSystemCursors {
+public:
+    // Copies every cursor's current picture (call before they are replaced).
+    // False when one could not be copied; the others are still kept.
+    bool Save();
+    // Hands the system a fresh copy of each saved cursor (it destroys the
+    // cursor it takes), so this can be done again and again.
+    void PutBack() const;
+    HCURSOR Saved(int index) const { return copies[index].Get(); }
+
+private:
+    Orvex::Core::UniqueCursor copies[13];
+};
 
 } // namespace Dededid

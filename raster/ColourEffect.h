@@ -15,6 +15,11 @@ using ColourEffect = std::uint32_t;
 inline constexpr ColourEffect kNoEffect = 0xFF000000u;
 inline constexpr ColourEffect kInvert = 0xFFFFFFFFu;
 
+// True for the words ApplyColourEffect answers with Invert.
+inline constexpr bool IsInversion(ColourEffect effect) {
+    return (effect & 0xFF000000u) != 0 && (effect & 0x00FFFFFFu) != 0;
+}
+
 void ApplyColourEffect(PixelBuffer& buffer, ColourEffect effect);
 void Tint(PixelBuffer& buffer, std::uint32_t colour);
 void Invert(PixelBuffer& buffer);

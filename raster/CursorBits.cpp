@@ -62,6 +62,10 @@ PixelBufferPtr DecodeCursor(const BitmapBits& mask, const BitmapBits* colour) {
         std::uint8_t* out = image->bits + std::size_t(y) * image->pitch;
         for (std::int32_t x = 0; x < width; ++x, out += 4) {
             if (MaskBit(mask, x, y)) {
+                // The monochrome I-beam draws mostly with these: screen XOR 1.
+                if (colour == nullptr && MaskBit(mask, x, y + height)) {
+                    std::memcpy(out, &kCursorInverting, 4);
+                }
                 continue;
             }
             if (colour != nullptr) {

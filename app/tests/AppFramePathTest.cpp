@@ -5,10 +5,9 @@
 // No hook library lies beside this test, so no report moves the focus and
 // no pointer is drawn: the picture is fully determined.
 #include "app/App.h"
+#include "app/tests/AppFrameDoubles.h"
 #include "directx/Direct3DBase.h"
 #include "directx/WindowOutput.h"
-#include "directx/tests/ComStubs.h"
-#include "directx/tests/OverlayDoubles.h"
 #include "raster/ColourEffect.h"
 #include "tests/GlimraDriver.h"
 
@@ -22,53 +21,7 @@
 
 namespace {
 
-constexpr std::uint32_t kPicture = 0x00306090u; // every captured pixel
-
-// The capture surface: every lock shows the known picture.
-struct PictureSurface : ComStubs::Direct3DSurface9 {
-    UINT width = 0, height = 0;
-    std::vector<std::uint32_t> memory;
-    STDMETHOD(LockRect)(D3DLOCKED_RECT* out, const RECT*, DWORD) override {
-        memory.assign(std::size_t(width) * height, kPicture);
-        out->Pitch = INT(width * 4);
-        out->pBits = memory.data();
-        return D3D_OK;
-    }
-    STDMETHOD(UnlockRect)() override { return D3D_OK; }
-};
-
-struct PictureDevice : ComStubs::Direct3DDevice9 {
-    PictureSurface surface;
-    STDMETHOD(CreateOffscreenPlainSurface)
-    (UINT width, UINT height, D3DFORMAT, D3DPOOL, IDirect3DSurface9** out, HANDLE*) override {
-        surface.width = width;
-        surface.height = height;
-        surface.AddRef();
-        *out = &surface;
-        return D3D_OK;
-    }
-    STDMETHOD(GetFrontBufferData)(UINT, IDirect3DSurface9*) override { return D3D_OK; }
-};
-
-struct PictureDirect3D : ComStubs::Direct3D9 {
-    PictureDevice device;
-    D3DDISPLAYMODE mode{};
-    STDMETHOD(GetAdapterDisplayMode)(UINT, D3DDISPLAYMODE* out) override {
-        *out = mode;
-        return D3D_OK;
-    }
-    STDMETHOD(CreateDevice)
-    (UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS*, IDirect3DDevice9** out) override {
-        device.AddRef();
-        *out = &device;
-        return D3D_OK;
-    }
-};
-
-PictureDirect3D* direct3D = nullptr;
-IDirect3D9* WINAPI CreatePictureDirect3D(UINT) {
-    return direct3D;
-}
+using namespace AppFrameDoubles;
 
 BOOL WINAPI AcceptAffinity(HWND, DWORD) {
     return TRUE;
@@ -92,72 +45,6 @@ HWND OutputWindow() {
         }
     }
     return nullptr;
-}
-
-// The overlay front surface, recording each flip under a lock and announcing it.
-struct RecordingOverlay : OverlayDoubles::Surface {
-    CRITICAL_SECTION lock;
-    HANDLE flippedEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    std::vector<std::uint8_t> last;
-    int flips = 0;
-    RecordingOverlay() { InitializeCriticalSection(&lock); }
-    ~RecordingOverlay() override {
-        DeleteCriticalSection(&lock);
-        CloseHandle(flippedEvent);
-    }
-    STDMETHOD(Flip)(LPDIRECTDRAWSURFACE7, DWORD) override {
-        EnterCriticalSection(&lock);
-        last = backBuffer->memory;
-        ++flips;
-        LeaveCriticalSection(&lock);
-        SetEvent(flippedEvent);
-        return DD_OK;
-    }
-};
-
-struct RecordingDirectDraw : OverlayDoubles::DirectDraw {
-    RecordingOverlay recording;
-    STDMETHOD(CreateSurface)
-    (LPDDSURFACEDESC2 description, LPDIRECTDRAWSURFACE7* out, IUnknown* outer) override {
-        const HRESULT result = OverlayDoubles::DirectDraw::CreateSurface(description, out, outer);
-        if (SUCCEEDED(result) && *out == &overlay) {
-            // Hand out the recording surface, shaped like the overlay.
-            recording.width = overlay.width;
-            recording.height = overlay.height;
-            recording.pitch = overlay.pitch;
-            recording.format = overlay.format;
-            recording.memory = overlay.memory;
-            recording.backBuffer = &back;
-            recording.AddRef();
-            *out = &recording;
-        }
-        return result;
-    }
-};
-
-// Handles what is sent or posted to this thread's windows until the event
-// is signalled or the time is up.
-bool WaitPumping(HANDLE event, DWORD timeoutMs) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        const DWORD elapsed = GetTickCount() - start;
-        if (elapsed > timeoutMs) {
-            return false;
-        }
-        const DWORD result =
-            MsgWaitForMultipleObjects(1, &event, FALSE, timeoutMs - elapsed, QS_ALLINPUT);
-        if (result == WAIT_OBJECT_0) {
-            return true;
-        }
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT) {
-                continue;
-            }
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    }
 }
 
 std::uint32_t Effect(std::uint32_t pixel, Raster::ColourEffect effect) {
@@ -276,31 +163,9 @@ protected:
         SendMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(lists[list]), CBN_SELCHANGE),
                      LPARAM(lists[list]));
     }
-    // The back buffer of a flip made by a frame that started after this call.
-    std::vector<std::uint8_t> NextFlip() {
-        int target = 0;
-        EnterCriticalSection(&directDraw.recording.lock);
-        target = directDraw.recording.flips + 2;
-        LeaveCriticalSection(&directDraw.recording.lock);
-        for (;;) {
-            if (!WaitPumping(directDraw.recording.flippedEvent, 10000)) {
-                ADD_FAILURE() << "no flip";
-                return {};
-            }
-            EnterCriticalSection(&directDraw.recording.lock);
-            const bool done = directDraw.recording.flips >= target;
-            std::vector<std::uint8_t> copy =
-                done ? directDraw.recording.last : std::vector<std::uint8_t>{};
-            LeaveCriticalSection(&directDraw.recording.lock);
-            if (done) {
-                return copy;
-            }
-        }
-    }
+    std::vector<std::uint8_t> NextFlip() { return AppFrameDoubles::NextFlip(directDraw); }
     std::uint32_t At(const std::vector<std::uint8_t>& flip, int x, int y) const {
-        std::uint32_t value = 0;
-        std::memcpy(&value, flip.data() + std::size_t(y) * directDraw.back.pitch + x * 4, 4);
-        return value & 0x00FFFFFFu;
+        return AppFrameDoubles::At(directDraw, flip, x, y);
     }
     int CountOther(const std::vector<std::uint8_t>& flip, std::uint32_t colour) const {
         int other = 0;

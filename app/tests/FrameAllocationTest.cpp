@@ -1,12 +1,14 @@
-// Once the lens's buffers exist, composing a frame allocates nothing: every
-// heap allocation of this program is counted across repeated frames with
-// moving pointers, changing report kinds and every pointer colour.
+// Once the lens's buffers exist and each pointer shape has been seen once,
+// composing a frame allocates nothing: every heap allocation of this program
+// is counted across repeated frames with moving pointers, changing report
+// kinds, changing pointer shapes and every pointer colour.
 
 #include "app/Frame.h"
 #include "app/LensFactory.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace Dededid {
 namespace {
@@ -24,6 +26,23 @@ Raster::PixelBufferPtr MakePointer() {
     return image;
 }
 
+// Programs' own pointers: a 6 x 6 square with an inverting centre.
+Raster::PixelBufferPtr CaptureOwn(CursorHandle handle, Point& hotspot) {
+    Raster::PixelBufferPtr image = Raster::CreateBuffer();
+    if (!image || !Raster::Allocate(*image, 32, 6, 6, false)) {
+        return nullptr;
+    }
+    Raster::Fill(*image, 0x00000000u + std::uint32_t(handle));
+    reinterpret_cast<std::uint32_t*>(image->bits + 2 * image->pitch)[2] = 0xFEFFFFFFu;
+    hotspot = {3, 3};
+    return image;
+}
+
+// Standard shapes 0x20 (the arrow's handle) and 0x21, two programs' own
+// shapes, one that cannot be read (the arrow), a hidden pointer.
+const PointerShape kShapes[] = {{true, 0x20},  {true, 0x21}, {true, 0x300}, {false, 0x21},
+                                {true, 0x301}, {true, 0x21}, {true, 0},     {true, 0x300}};
+
 class FrameAllocationTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(FrameAllocationTest, FramesAfterTheFirstAllocateNothing) {
@@ -35,6 +54,9 @@ TEST_P(FrameAllocationTest, FramesAfterTheFirstAllocateNothing) {
 
     FrameState state;
     ASSERT_TRUE(SetPointerImage(state, MakePointer(), {1, 1}));
+    ASSERT_TRUE(state.pointers.SetArrow(0x20, MakePointer(), {1, 1}));
+    ASSERT_TRUE(state.pointers.AddStandard(0x21, MakePointer(), {5, 9}));
+    state.pointers.SetCapture(&CaptureOwn);
     const FocusBounds bounds{0, 0, kWidth, kHeight};
     LensPtr lens = CreateLens(GetParam());
     ASSERT_NE(lens, nullptr);
@@ -46,7 +68,10 @@ TEST_P(FrameAllocationTest, FramesAfterTheFirstAllocateNothing) {
     report.kind = Pellomarck::Pointer;
     report.pointerX = 320;
     report.pointerY = 200;
-    ASSERT_TRUE(ComposeFrame(state, bounds, Raster::kNoEffect, &report, &screen, lens.get()));
+    for (const PointerShape& shape : kShapes) {
+        state.pointerShape = shape;
+        ASSERT_TRUE(ComposeFrame(state, bounds, Raster::kNoEffect, &report, &screen, lens.get()));
+    }
 
     static constexpr Raster::ColourEffect kColours[] = {Raster::kNoEffect, Raster::kInvert,
                                                         0x00FF0000u, 0x00000000u, 0x00FFFFFFu};
@@ -61,6 +86,7 @@ TEST_P(FrameAllocationTest, FramesAfterTheFirstAllocateNothing) {
         report.focusY = kHeight / 2;
         settings.glassTint = kColours[i % 5];
         settings.backgroundTint = kColours[(i / 5) % 5];
+        state.pointerShape = kShapes[(i * 3) % std::size(kShapes)];
         EXPECT_TRUE(ComposeFrame(state, bounds, kColours[i % 5], &report, &screen, lens.get()));
     }
     EXPECT_EQ(::Testing::AllocationCount() - before, 0);

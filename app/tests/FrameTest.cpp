@@ -1,6 +1,7 @@
 #include "app/Frame.h"
 
 #include "raster/ColourEffect.h"
+#include "raster/CursorBits.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -190,7 +191,8 @@ TEST_F(ComposeFrameTest, PointerColoursNeverAccumulate) {
     }
     // The pristine copy is never touched.
     Raster::PixelBufferPtr pristine = MakePointer();
-    EXPECT_EQ(std::memcmp(state.pointerSource->bits, pristine->bits, pristine->size), 0);
+    EXPECT_EQ(
+        std::memcmp(state.pointers.Arrow().pointerSource->bits, pristine->bits, pristine->size), 0);
 }
 
 TEST_F(ComposeFrameTest, NoFrameOrNoLensDrawsNothing) {
@@ -202,8 +204,9 @@ TEST_F(ComposeFrameTest, NoFrameOrNoLensDrawsNothing) {
     EXPECT_EQ(state.focusPoint.y, 12);
     EXPECT_EQ(CountChangedPixels(), 0);
     // The working image was restored, not recoloured.
+    const PointerPicture& arrow = state.pointers.Arrow();
     EXPECT_EQ(
-        std::memcmp(state.pointerImage->bits, state.pointerSource->bits, state.pointerSource->size),
+        std::memcmp(arrow.pointerImage->bits, arrow.pointerSource->bits, arrow.pointerSource->size),
         0);
 }
 
@@ -217,8 +220,8 @@ TEST_F(ComposeFrameTest, WithoutReportTheLensStillRendersAtTheOldFocus) {
 
 TEST_F(ComposeFrameTest, WithoutPointerImagesTheScreenHasNoPointer) {
     EXPECT_FALSE(SetPointerImage(state, nullptr, {2, 3}));
-    EXPECT_FALSE(state.pointerImage);
-    EXPECT_FALSE(state.pointerSource);
+    EXPECT_FALSE(state.pointers.Arrow().pointerImage);
+    EXPECT_FALSE(state.pointers.Arrow().pointerSource);
     const CursorReport report = Report(Pellomarck::Pointer, 30, 20);
     ASSERT_TRUE(Compose(&report, Raster::kInvert));
     EXPECT_EQ(lens.calls, 1);
@@ -228,11 +231,102 @@ TEST_F(ComposeFrameTest, WithoutPointerImagesTheScreenHasNoPointer) {
 
 TEST_F(ComposeFrameTest, ExtremePositionsDoNotOverflow) {
     const CursorReport report = Report(Pellomarck::Pointer, INT32_MIN, INT32_MAX);
-    state.hotspot = {5, -5};
+    ASSERT_TRUE(SetPointerImage(state, MakePointer(), {5, -5}));
     ASSERT_TRUE(Compose(&report));
     EXPECT_EQ(state.focusPoint.x, 0);
     EXPECT_EQ(state.focusPoint.y, kScreenH);
     EXPECT_EQ(CountChangedPixels(), 0);
+}
+
+// The frame's shape picks the picture: a standard shape draws its own image
+// with its own hot spot, a hidden pointer draws none while the lens still runs.
+TEST_F(ComposeFrameTest, TheShapeOfTheFrameChoosesThePicture) {
+    Raster::PixelBufferPtr beam = Raster::CreateBuffer();
+    ASSERT_TRUE(Raster::Allocate(*beam, 32, 1, 3, false));
+    Raster::Fill(*beam, 0x00ABCDEFu);
+    ASSERT_TRUE(state.pointers.AddStandard(0x20, std::move(beam), {0, 2}));
+    const CursorReport report = Report(Pellomarck::Pointer, 30, 20);
+
+    state.pointerShape = {true, 0x20};
+    ASSERT_TRUE(Compose(&report));
+    for (int y = 18; y <= 20; ++y) {
+        EXPECT_EQ(PixelAt(screen, 30, y) & 0x00FFFFFFu, 0x00ABCDEFu) << y;
+    }
+    EXPECT_EQ(CountChangedPixels(), 3);
+
+    Raster::Fill(screen, kScreenColour);
+    state.pointerShape = {false, 0x20};
+    ASSERT_TRUE(Compose(&report));
+    EXPECT_EQ(CountChangedPixels(), 0);
+    EXPECT_EQ(lens.calls, 2);
+
+    // Any shape that cannot be read falls back to the arrow.
+    state.pointerShape = {true, 0x77};
+    ASSERT_TRUE(Compose(&report));
+    ExpectPointerAt(30, 20, Raster::kNoEffect);
+}
+
+// A monochrome pointer decoded from its two mask planes, 4 x 2: row 0 holds
+// black, white, transparent and inverting pixels, row 1 only inverting ones
+// (the monochrome I-beam is drawn mostly with these).
+TEST_F(ComposeFrameTest, InvertingPixelsShowTheInverseOfTheFrameUnderThem) {
+    const std::uint8_t planes[4 * 4] = {
+        0x30, 0, 0, 0, 0xF0, 0, 0, 0, // AND rows
+        0x50, 0, 0, 0, 0xF0, 0, 0, 0, // XOR rows
+    };
+    auto frameAt = [](int x, int y) {
+        return std::uint32_t(x * 0x10) | std::uint32_t(y * 0x20) << 8 | 0x00400000u;
+    };
+    auto inverse = [&](int x, int y) { return frameAt(x, y) ^ 0x00FFFFFFu; };
+    const CursorReport report = Report(Pellomarck::Pointer, 3, 2); // image at (2, 2)
+    struct Case {
+        Raster::ColourEffect colour;
+        std::uint32_t black, white;
+        bool tintInverse;
+    };
+    const Case cases[] = {
+        {Raster::kNoEffect, 0x00000000u, 0x00FFFFFFu, false},
+        // Inverted: black and white swap, inverting pixels still show the
+        // inverse rather than the screen's own pixels.
+        {Raster::kInvert, 0x00FFFFFFu, 0x00000000u, false},
+        {0x00FF0000u, 0x00000000u, 0x00FF0000u, true}, // red: the inverse washed red
+    };
+    for (const Case& c : cases) {
+        const Raster::BitmapBits mask{planes, 4, 4, 1};
+        ASSERT_TRUE(SetPointerImage(state, Raster::DecodeCursor(mask, nullptr), {1, 0}));
+        for (int y = 0; y < kScreenH; ++y) {
+            for (int x = 0; x < kScreenW; ++x) {
+                SetPixel(screen, x, y, frameAt(x, y));
+            }
+        }
+        ASSERT_TRUE(Compose(&report, c.colour));
+        auto washed = [&](std::uint32_t pixel) {
+            if (!c.tintInverse) {
+                return pixel;
+            }
+            Raster::PixelBuffer one{};
+            Raster::Wrap(one, 1, 1, &pixel, 0);
+            Raster::Tint(one, c.colour);
+            return pixel & 0x00FFFFFFu;
+        };
+        const std::uint32_t want[2][4] = {
+            {c.black, c.white, frameAt(4, 2), washed(inverse(5, 2))},
+            {washed(inverse(2, 3)), washed(inverse(3, 3)), washed(inverse(4, 3)),
+             washed(inverse(5, 3))},
+        };
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                EXPECT_EQ(PixelAt(screen, 2 + x, 2 + y) & 0x00FFFFFFu, want[y][x])
+                    << x << "," << y << " colour " << std::hex << c.colour;
+            }
+        }
+        EXPECT_EQ(PixelAt(screen, 1, 2), frameAt(1, 2));
+        EXPECT_EQ(PixelAt(screen, 6, 3), frameAt(6, 3));
+    }
+    // Frames never change the pristine image: its inverting pixels stay marked.
+    std::uint32_t pristine;
+    std::memcpy(&pristine, state.pointers.Arrow().pointerSource->bits + 12, 4);
+    EXPECT_EQ(pristine, Raster::kCursorInverting);
 }
 
 } // namespace

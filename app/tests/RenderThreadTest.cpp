@@ -4,6 +4,7 @@
 #include "app/RenderThread.h"
 
 #include "app/LensFactory.h"
+#include "app/SystemMonitors.h"
 #include "lens/Lens.h"
 #include "raster/PixelBuffer.h"
 
@@ -112,6 +113,7 @@ protected:
             WaitForSingleObject(pollReleased, INFINITE);
         }
         Sleep(milliseconds / 10);
+        report.pointerX = pointerX.load();
         return &report;
     }
     Raster::PixelBuffer* CaptureScreen() override {
@@ -131,6 +133,7 @@ protected:
     }
     const FocusBounds& Bounds() const override { return bounds; }
     Raster::ColourEffect CursorColour() const override { return Raster::kNoEffect; }
+    void PointerCrossed(bool outside) override { ++(outside ? crossedOut : crossedIn); }
 
     HANDLE gate = nullptr, idle = nullptr, presented = nullptr, pollReleased = nullptr,
            pollHeld = nullptr;
@@ -141,6 +144,8 @@ protected:
     Lens::LensSettings settings;
     std::atomic<Lens::_Base*> lens{nullptr};
     std::atomic<int> polls{0}, captures{0}, unlocks{0}, presents{0};
+    std::atomic<int> crossedOut{0}, crossedIn{0};
+    std::atomic<std::int32_t> pointerX{40}; // what the next poll reports
     mutable std::atomic<int> lensReads{0};
     static POINT PointerNow() {
         POINT pointer{};
@@ -224,6 +229,48 @@ TEST_F(FramePath, FramesRunWithoutTheHookLibrary) {
     // Without reports the focus point stays where the pointer was at start.
     EXPECT_EQ(thread.State().focusPoint.x, pointerAtStart.x);
     EXPECT_EQ(thread.State().focusPoint.y, pointerAtStart.y);
+}
+
+// The primary display of the frame's size and a second display to its right.
+bool TwoDisplays(MonitorLayout& layout) {
+    layout = MonitorLayout{};
+    layout.monitors[0] = {0, 0, kWidth, kHeight};
+    layout.monitors[1] = {kWidth, 0, 2 * kWidth, kHeight};
+    layout.count = 2;
+    layout.primary = 0;
+    return true;
+}
+
+TEST_F(FramePath, EachCrossingOfThePrimaryDisplaysEdgeIsToldOnce) {
+    struct LayoutSeam {
+        MonitorLayoutFunction previous = SetMonitorLayoutFunction(&TwoDisplays);
+        ~LayoutSeam() { SetMonitorLayoutFunction(previous); }
+    } seam;
+    struct Step {
+        std::int32_t x;
+        int out, in; // calls so far
+    };
+    const Step steps[] = {
+        {40, 0, 0},
+        {kWidth - 1, 0, 0},
+        {kWidth, 1, 0},
+        {kWidth + 30, 1, 0},
+        {2 * kWidth - 1, 1, 0},
+        {3 * kWidth, 1, 0}, // on no display: nothing changes
+        {kWidth - 1, 1, 1},
+        {10, 1, 1},
+        {0, 1, 1},
+        {kWidth + 1, 2, 1},
+    };
+    StartFrames(0);
+    for (const Step& step : steps) {
+        pointerX = step.x;
+        // The second frame after the change has finished all it does with it.
+        ASSERT_TRUE(NextPresent());
+        ASSERT_TRUE(NextPresent());
+        EXPECT_EQ(crossedOut.load(), step.out) << "x " << step.x;
+        EXPECT_EQ(crossedIn.load(), step.in) << "x " << step.x;
+    }
 }
 
 } // namespace

@@ -83,8 +83,10 @@ TEST(DecodeCursor, MonochromeCursorUsesBothHalvesOfTheMask) {
     EXPECT_FALSE(image->opaque);
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 32; ++x) {
-            const std::uint32_t want =
-                andBit(x, y) ? kCursorTransparent : (xorBit(x, y) ? 0x00FFFFFFu : 0u);
+            // AND 1 with XOR 1 inverts the screen; AND 1 with XOR 0 leaves it.
+            const std::uint32_t want = andBit(x, y)
+                                           ? (xorBit(x, y) ? kCursorInverting : kCursorTransparent)
+                                           : (xorBit(x, y) ? 0x00FFFFFFu : 0u);
             ASSERT_EQ(PixelAt(*image, x, y), want) << x << "," << y;
         }
     }

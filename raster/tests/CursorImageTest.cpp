@@ -51,8 +51,9 @@ TEST(CaptureCursorImage, MonochromeCursor) {
     EXPECT_FALSE(image->opaque);
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 32; ++x) {
-            const std::uint32_t want =
-                AndBit(x, y) ? kCursorTransparent : (XorBit(x, y) ? 0x00FFFFFFu : 0u);
+            const std::uint32_t want = AndBit(x, y)
+                                           ? (XorBit(x, y) ? kCursorInverting : kCursorTransparent)
+                                           : (XorBit(x, y) ? 0x00FFFFFFu : 0u);
             ASSERT_EQ(PixelAt(*image, x, y), want) << x << "," << y;
         }
     }
