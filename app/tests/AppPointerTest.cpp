@@ -135,8 +135,10 @@ protected:
         WaitPumping(never, 50);
         CloseHandle(never);
     }
-    // Pointer input as the user's: the hook library sees the event.
-    // SetCursorPos first, as Wine moves the X pointer only for that one.
+    // Pointer input as the user's: the hook library sees the events.
+    // SetCursorPos first, as Wine moves the X pointer only for that one; the
+    // event is sent twice, as the hook library reads the position the
+    // pointer had before the event.
     void MoveTo(int x, int y) {
         SetCursorPos(x, y);
         INPUT input{};
@@ -144,8 +146,10 @@ protected:
         input.mi.dx = LONG(x * 65536 / width + 1);
         input.mi.dy = LONG(y * 65536 / height + 1);
         input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-        SendInput(1, &input, sizeof(input));
-        Pump();
+        for (int i = 0; i < 2; ++i) {
+            SendInput(1, &input, sizeof(input));
+            Pump();
+        }
     }
     std::vector<std::uint8_t> NextFlip() { return AppFrameDoubles::NextFlip(directDraw); }
     std::uint32_t At(const std::vector<std::uint8_t>& flip, int x, int y) const {
