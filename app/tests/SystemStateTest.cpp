@@ -164,6 +164,37 @@ TEST(SystemCursors, RestoredSchemeGivesTheArrowBack) {
     EXPECT_GT(restored.cy, 1);
 }
 
+// Takes each cursor over as SetSystemCursor does, counting them.
+LONG takenCursors = 0;
+BOOL WINAPI TakeCursor(HCURSOR cursor, DWORD) {
+    ++takenCursors;
+    DestroyCursor(cursor);
+    return TRUE;
+}
+
+TEST(SystemCursors, SavedCopiesCanBePutBackAgainAndAgain) {
+    SavedSystemCursors saved;
+    ASSERT_TRUE(saved.Save());
+    const CursorReplaceFunction previous = SetCursorReplaceFunction(&TakeCursor);
+    takenCursors = 0;
+    saved.PutBack();
+    saved.PutBack();
+    SetCursorReplaceFunction(previous);
+    EXPECT_EQ(takenCursors, 26);
+    // The system destroyed what it was handed, never the saved copies.
+    for (int i = 0; i < 13; ++i) {
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(saved.Saved(i), &info)) << i;
+        BITMAP mask{};
+        GetObjectW(info.hbmMask, sizeof(mask), &mask);
+        EXPECT_GT(mask.bmWidth, 1) << i;
+        DeleteObject(info.hbmMask);
+        if (info.hbmColor != nullptr) {
+            DeleteObject(info.hbmColor);
+        }
+    }
+}
+
 TEST(ColourDepth, SavesAndReappliesTheCurrentMode) {
     const int width = GetSystemMetrics(SM_CXSCREEN);
     const int height = GetSystemMetrics(SM_CYSCREEN);

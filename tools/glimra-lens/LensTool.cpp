@@ -1,5 +1,6 @@
 #include "tools/glimra-lens/LensTool.h"
 
+#include "app/Frame.h"
 #include "directx/YuvPacking.h"
 #include "lens/Fullscreen.h"
 #include "lens/HozSplit.h"
@@ -7,6 +8,7 @@
 #include "lens/Strip.h"
 #include "lens/VertSplit.h"
 #include "lens/Window.h"
+#include "raster/CursorBits.h"
 
 #include <cerrno>
 #include <climits>
@@ -144,6 +146,8 @@ const char* Usage() {
            "  --background-tint WORD    colour effect of the rest of the picture\n"
            "  --bevel HIGHLIGHT,SHADOW  button colours as system colour values (red in the\n"
            "                            lowest byte; default 0xFFFFFF,0xA0A0A0)\n"
+           "  --pointer ibeam           draw a text pointer of inverting pixels at the focus\n"
+           "                            point before the lens runs\n"
            "  --pack UYVY|YUY2          write the packed YUV bytes instead of a picture\n"
            "  --help                    this text\n";
 }
@@ -160,9 +164,9 @@ bool ParseArguments(int argc, const char* const* argv, Options& options, std::st
             files.push_back(argument);
             continue;
         }
-        static const char* const kValued[] = {"--lens",           "--zoom",  "--focus",
-                                              "--glass-tint",     "--bevel", "--pack",
-                                              "--background-tint"};
+        static const char* const kValued[] = {
+            "--lens",  "--zoom", "--focus",           "--glass-tint",
+            "--bevel", "--pack", "--background-tint", "--pointer"};
         bool known = false;
         for (const char* name : kValued) {
             known = known || argument == name;
@@ -214,6 +218,12 @@ bool ParseArguments(int argc, const char* const* argv, Options& options, std::st
                         " is not HIGHLIGHT,SHADOW in hexadecimal colour values up to FFFFFF";
                 return false;
             }
+        } else if (argument == "--pointer") {
+            if (value != "ibeam") {
+                error = "--pointer: " + Quoted(value) + " is not ibeam";
+                return false;
+            }
+            options.textPointer = true;
         } else {
             if (value == "UYVY") {
                 options.packCode = Orvex::DirectX::FourCcUyvy;
@@ -336,6 +346,29 @@ bool WritePacked(std::FILE* file, const Raster::PixelBuffer& picture, std::uint3
     return written;
 }
 
+Raster::PixelBufferPtr TextPointer(std::int32_t& hotspotX, std::int32_t& hotspotY) {
+    static const char* const kRows[] = {
+        "XXX.XXX", "...X...", "...X...", "...X...", "...X...", "...X...", "...X...", "...X...",
+        "...X...", "...X...", "...X...", "...X...", "...X...", "...X...", "...X...", "XXX.XXX",
+    };
+    constexpr int kWidth = 7;
+    constexpr int kHeight = 16;
+    // AND plane above the XOR plane, one 32-bit row each: every AND bit is
+    // set (the screen shows through), X sets the XOR bit (it is inverted).
+    std::uint8_t mask[2 * kHeight * 4] = {};
+    for (int y = 0; y < kHeight; ++y) {
+        mask[y * 4] = 0xFF;
+        for (int x = 0; x < kWidth; ++x) {
+            if (kRows[y][x] == 'X') {
+                mask[(kHeight + y) * 4] |= std::uint8_t(0x80 >> x);
+            }
+        }
+    }
+    hotspotX = 3;
+    hotspotY = 8;
+    return Raster::DecodeCursor({mask, kWidth, 2 * kHeight, 1}, nullptr);
+}
+
 int Run(const Options& options, std::string& error) {
     auto lens = CreateLens(options.lens);
     if (!lens) {
@@ -366,7 +399,19 @@ int Run(const Options& options, std::string& error) {
     lens->SetSettings(&settings);
     const int focusX = options.focusGiven ? options.focusX : picture->width / 2;
     const int focusY = options.focusGiven ? options.focusY : picture->height / 2;
-    lens->Render(*picture, focusX, focusY);
+    if (options.textPointer) {
+        Dededid::FrameState state;
+        Dededid::Point hotspot{0, 0};
+        Dededid::SetPointerImage(state, TextPointer(hotspot.x, hotspot.y), hotspot);
+        Pellomarck::CursorReport report{};
+        report.kind = Pellomarck::Pointer;
+        report.pointerX = focusX;
+        report.pointerY = focusY;
+        const Dededid::FocusBounds bounds{0, 0, picture->width, picture->height};
+        Dededid::ComposeFrame(state, bounds, Raster::kNoEffect, &report, picture.get(), lens.get());
+    } else {
+        lens->Render(*picture, focusX, focusY);
+    }
 
     const bool toStdout = options.output == "-";
     std::FILE* output = toStdout ? stdout : std::fopen(options.output.c_str(), "wb");

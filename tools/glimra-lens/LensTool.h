@@ -23,6 +23,9 @@ struct Options {
     Raster::ColourEffect glassTint = Raster::kNoEffect;
     Raster::ColourEffect backgroundTint = Raster::kNoEffect;
     Raster::BevelColourValues bevel = {0x00FFFFFF, 0x00A0A0A0};
+    // Draws a monochrome text pointer (an I-beam of inverting pixels) with its
+    // hot spot at the focus point before the lens runs, as frames do.
+    bool textPointer = false;
     // Zero: write a PPM picture; otherwise the four-character code to pack to.
     std::uint32_t packCode = 0;
     std::string input;
@@ -39,6 +42,10 @@ bool ParseArguments(int argc, const char* const* argv, Options& options, std::st
 // The lens for a --lens name ("none" is the lens that magnifies nothing);
 // null for an unknown name.
 std::unique_ptr<Dededid::Lens::_Base> CreateLens(const std::string& name);
+
+// The text pointer of --pointer ibeam: 7 x 16, every drawn pixel inverting
+// (AND 1, XOR 1), hot spot in the middle of the beam.
+Raster::PixelBufferPtr TextPointer(std::int32_t& hotspotX, std::int32_t& hotspotY);
 
 // Reads a binary PPM (P6, maxval 255) into a new 32-bit buffer: each pixel's
 // bytes become blue, green, red and 0. False with a message when the file is

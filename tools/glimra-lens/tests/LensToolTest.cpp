@@ -25,7 +25,7 @@ TEST(LensToolArguments, ReadsEveryOption) {
     std::string error;
     ASSERT_TRUE(Parse({"--lens", "vertical", "--zoom", "35.5", "--focus", "-3,700", "--glass-tint",
                        "0xFFFFFFFF", "--background-tint", "00ff0000", "--bevel", "0x0000A0,FFFFFF",
-                       "--pack", "YUY2", "in.ppm", "out.raw"},
+                       "--pack", "YUY2", "--pointer", "ibeam", "in.ppm", "out.raw"},
                       options, error))
         << error;
     EXPECT_EQ(options.lens, "vertical");
@@ -38,6 +38,7 @@ TEST(LensToolArguments, ReadsEveryOption) {
     EXPECT_EQ(options.bevel.highlight, 0x0000A0u);
     EXPECT_EQ(options.bevel.shadow, 0xFFFFFFu);
     EXPECT_EQ(options.packCode, Orvex::DirectX::FourCcYuy2);
+    EXPECT_TRUE(options.textPointer);
     EXPECT_EQ(options.input, "in.ppm");
     EXPECT_EQ(options.output, "out.raw");
 }
@@ -54,6 +55,7 @@ TEST(LensToolArguments, DefaultsAreTheMagnifiersStart) {
     EXPECT_EQ(options.bevel.highlight, 0xFFFFFFu);
     EXPECT_EQ(options.bevel.shadow, 0xA0A0A0u);
     EXPECT_EQ(options.packCode, 0u);
+    EXPECT_FALSE(options.textPointer);
 }
 
 TEST(LensToolArguments, RefusesBadValuesNamingTheOption) {
@@ -240,6 +242,40 @@ TEST(LensToolRun, PacksTheRenderedPictureAsRawBytes) {
         std::vector<std::uint8_t> packed(33 * 2 * 9, 0);
         Orvex::DirectX::PackYuvReference(*expected, packed.data(), 66, code);
         EXPECT_EQ(ReadAll(options.output), packed);
+    }
+}
+
+// The I-beam's hot spot lies at the focus point (10, 12): its top-left pixel
+// at (7, 4), the serifs on rows 4 and 19 beside column 10, the beam in column
+// 10 between them; every pixel of it inverts the picture, the rest stays.
+TEST(LensToolRun, TextPointerInvertsThePictureUnderIt) {
+    Raster::PixelBufferPtr original;
+    Options options;
+    options.input = WriteRandomPicture(20, 30, original);
+    options.output = ::testing::TempDir() + "glimra-lens-text-pointer.ppm";
+    options.lens = "none";
+    options.focusGiven = true;
+    options.focusX = 10;
+    options.focusY = 12;
+    options.textPointer = true;
+    std::string error;
+    ASSERT_EQ(GlimraLens::Run(options, error), 0) << error;
+    std::FILE* file = std::fopen(options.output.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    Raster::PixelBufferPtr written;
+    ASSERT_TRUE(ReadPpm(file, written, error)) << error;
+    std::fclose(file);
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            const bool serif = (y == 4 || y == 19) && x >= 7 && x <= 13 && x != 10;
+            const bool beam = y >= 5 && y <= 18 && x == 10;
+            for (int c = 0; c < 3; ++c) {
+                const std::size_t i = std::size_t(y) * original->pitch + x * 4 + c;
+                const std::uint8_t want =
+                    std::uint8_t((serif || beam) ? ~original->bits[i] : original->bits[i]);
+                ASSERT_EQ(written->bits[i], want) << x << "," << y;
+            }
+        }
     }
 }
 
