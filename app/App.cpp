@@ -133,7 +133,7 @@ void App::OnCreate() {
     hookThread.Start(*this);
     // Not following the focus is no reason to stop: the pointer and the
     // caret after a key still lead.
-    focusTracker.Start(GetCurrentProcessId());
+    followsFocus.store(focusTracker.Start(GetCurrentProcessId()));
 
     renderThread.Start(*this, CREATE_SUSPENDED);
     renderThread.SetPriority(THREAD_PRIORITY_LOWEST);

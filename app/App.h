@@ -85,6 +85,7 @@ private:
     Raster::ColourEffect CursorColour() const override { return cursorColour.load(); }
     bool ReadFocusNews(Focus::FocusNews& news) const override { return focusTracker.Read(news); }
     void PointerCrossed(bool outside) override;
+    bool FollowsFocus() const override { return followsFocus.load(); }
 
     void CreateControls();
     // While the pointer is on another display the system draws its own
@@ -106,6 +107,7 @@ private:
     RenderThread renderThread;
     // Keyboard focus and carets reported for assistive technology.
     Focus::FocusTracker focusTracker;
+    std::atomic<bool> followsFocus{false};
     Orvex::Core::UniqueHandle frameGate;
     Orvex::Core::UniqueHandle frameIdle;
     std::atomic<UINT> refreshMessage{0};

@@ -48,6 +48,23 @@ void RenderThread::WatchCrossing(const Pellomarck::CursorReport& report) {
     }
 }
 
+const Pellomarck::CursorReport* RenderThread::PollReport() {
+    RenderThreadOwner& app = Owner();
+    if (!app.FollowsFocus()) {
+        return app.PollCursor(kPollMilliseconds);
+    }
+    const Pellomarck::CursorReport* report = nullptr;
+    for (DWORD waited = 0; waited < kPollMilliseconds; waited += kFocusSliceMilliseconds) {
+        report = app.PollCursor(kFocusSliceMilliseconds);
+        Focus::FocusNews news;
+        if (report == nullptr || report->kind != Pellomarck::None ||
+            (app.ReadFocusNews(news) && news.sequence != focusOrder.seenSequence)) {
+            break;
+        }
+    }
+    return report;
+}
+
 const Pellomarck::CursorReport*
 RenderThread::WithFocusNews(const Pellomarck::CursorReport* report) {
     if (report == nullptr) {
@@ -73,7 +90,7 @@ void RenderThread::Turn() {
     }
     const Pellomarck::CursorReport* report = nullptr;
     if (app.HasCursorPoll()) {
-        report = app.PollCursor(kPollMilliseconds);
+        report = PollReport();
     } else {
         WaitForSingleObject(GetStopEvent(), kPollMilliseconds);
     }

@@ -40,6 +40,9 @@ public:
     // Once per crossing of the pointer from the primary display to another
     // one (outside true) and back; the answer must not wait for anything.
     virtual void PointerCrossed(bool /*outside*/) {}
+    // True while the focus slot may bring news. The hook library's wait
+    // cannot see the slot, so frames then poll it in short slices.
+    virtual bool FollowsFocus() const { return false; }
 
 protected:
     ~RenderThreadOwner() = default;
@@ -66,11 +69,16 @@ public:
     // How long a frame waits for news from the hook library; without the
     // library it waits this long itself, so frames do not spin.
     static constexpr DWORD kPollMilliseconds = 100;
+    // One slice of that wait while the focus slot is followed.
+    static constexpr DWORD kFocusSliceMilliseconds = 10;
 
 private:
     RenderThreadOwner& Owner() const { return *static_cast<RenderThreadOwner*>(owner); }
     void WatchCrossing(const Pellomarck::CursorReport& report);
 
+    // Waits up to kPollMilliseconds for news of the library or of the focus
+    // slot, and answers the library's report.
+    const Pellomarck::CursorReport* PollReport();
     // Weighs the focus slot against this frame's report; a copy, since the
     // report belongs to the hook library.
     const Pellomarck::CursorReport* WithFocusNews(const Pellomarck::CursorReport* report);

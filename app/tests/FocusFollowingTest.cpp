@@ -327,6 +327,7 @@ protected:
     const FocusBounds& Bounds() const override { return bounds; }
     Raster::ColourEffect CursorColour() const override { return Raster::kNoEffect; }
     bool ReadFocusNews(Focus::FocusNews& news) const override { return tracker.Read(news); }
+    bool FollowsFocus() const override { return true; }
 
     HANDLE gate = CreateEventW(nullptr, TRUE, TRUE, nullptr);
     HANDLE idle = CreateEventW(nullptr, TRUE, TRUE, nullptr);
@@ -390,6 +391,20 @@ TEST_F(FocusFollowing, HungAccessibleObjectDelaysNeitherPointerNorFrames) {
     EXPECT_TRUE(PointerLeadsTo(POINT{200, 700}));
     EXPECT_TRUE(PointerLeadsTo(POINT{220, 710}));
     EXPECT_EQ(WaitForSingleObject(program.blockedGate, 0), WAIT_TIMEOUT);
+}
+
+TEST_F(FocusFollowing, StopLetsAWorkerStuckInAHungProgramGo) {
+    program.Do([&] { SetFocus(program.blockedList); });
+    PostMessageW(program.main, Program::kRaiseBlockedFocus, 0, 0);
+    ASSERT_EQ(WaitForSingleObject(program.blockedEntered, 20000), WAIT_OBJECT_0);
+    // Returns without waiting for the call, which is never cut short.
+    tracker.Stop(0);
+    EXPECT_EQ(WaitForSingleObject(program.blockedGate, 0), WAIT_TIMEOUT);
+    EXPECT_TRUE(PointerLeadsTo(POINT{200, 700}));
+    // The answer goes back to the worker that was let go, which ends by itself.
+    program.Release();
+    program.Do([] {});
+    EXPECT_TRUE(PointerLeadsTo(POINT{220, 710}));
 }
 
 } // namespace

@@ -1,0 +1,114 @@
+// Frames while the focus slot is followed: the hook library's wait cannot
+// see the slot, so a frame waits for news in slices and ends its wait as
+// soon as the slot has a record it has not seen. The library's poll is a
+// double that never has news.
+#include "app/FocusSlot.h"
+#include "app/RenderThread.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <vector>
+#include <windows.h>
+
+namespace Dededid {
+namespace {
+
+class RecordingLens : public Lens::_Base {
+public:
+    bool Render(Raster::PixelBuffer&, int x, int y) override {
+        focusX = x;
+        focusY = y;
+        return true;
+    }
+    const wchar_t* Name() const override { return L"Recording"; }
+    bool ShowsBackground() const override { return true; }
+
+    std::atomic<int> focusX{-1};
+    std::atomic<int> focusY{-1};
+};
+
+class SlicedPoll : public ::testing::Test, public RenderThreadOwner {
+protected:
+    void SetUp() override { ASSERT_TRUE(Raster::Allocate(screen, 32, 8, 8, true)); }
+    void TearDown() override {
+        frames.Stop();
+        Raster::Release(screen);
+        for (HANDLE h : {gate, idle, twoFrames}) {
+            CloseHandle(h);
+        }
+    }
+
+    // RenderThreadOwner
+    HANDLE FrameGate() const override { return gate; }
+    HANDLE FrameIdle() const override { return idle; }
+    bool HasCursorPoll() const override { return true; }
+    const Pellomarck::CursorReport* PollCursor(DWORD milliseconds) override {
+        askedFor.push_back(milliseconds);
+        ++pollsThisFrame;
+        Sleep(milliseconds);
+        if (askedFor.size() == kNewsAtPoll) {
+            news.store(true);
+        }
+        return &quiet;
+    }
+    Raster::PixelBuffer* CaptureScreen() override {
+        pollsPerFrame.push_back(pollsThisFrame);
+        pollsThisFrame = 0;
+        return &screen;
+    }
+    void UnlockScreen() override {
+        if (pollsPerFrame.size() == 2) {
+            ResetEvent(gate); // no third frame
+            SetEvent(twoFrames);
+        }
+    }
+    void PresentFrame(const Raster::PixelBuffer&) override {}
+    Lens::_Base* CurrentLens() const override { return const_cast<RecordingLens*>(&lens); }
+    const FocusBounds& Bounds() const override { return bounds; }
+    Raster::ColourEffect CursorColour() const override { return Raster::kNoEffect; }
+    bool FollowsFocus() const override { return true; }
+    bool ReadFocusNews(Focus::FocusNews& out) const override {
+        if (!news.load()) {
+            return false;
+        }
+        static int window;
+        out =
+            Focus::FocusNews{1, Pellomarck::FocusWindow, &window, {300, 200}, Focus::FocusStamp()};
+        return true;
+    }
+
+    // The first frame polls ten times; the news comes with the third poll
+    // of the second frame.
+    static constexpr std::size_t kNewsAtPoll = 13;
+
+    HANDLE gate = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    HANDLE idle = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    HANDLE twoFrames = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    Pellomarck::CursorReport quiet{};
+    Raster::PixelBuffer screen{};
+    FocusBounds bounds{0, 0, 1280, 1024};
+    RecordingLens lens;
+    std::atomic<bool> news{false};
+    // Written by the render thread only, read once it is parked.
+    std::vector<DWORD> askedFor;
+    int pollsThisFrame = 0;
+    std::vector<int> pollsPerFrame;
+    RenderThread frames;
+};
+
+TEST_F(SlicedPoll, QuietFrameWaitsTheWholePollAndSlotNewsEndsTheWait) {
+    ASSERT_TRUE(frames.Start(*this, 0));
+    ASSERT_EQ(WaitForSingleObject(twoFrames, 30000), WAIT_OBJECT_0);
+    frames.Stop();
+    ASSERT_EQ(pollsPerFrame.size(), 2u);
+    EXPECT_EQ(pollsPerFrame[0], 10);
+    EXPECT_EQ(pollsPerFrame[1], 3);
+    for (DWORD milliseconds : askedFor) {
+        EXPECT_EQ(milliseconds, RenderThread::kFocusSliceMilliseconds);
+    }
+    EXPECT_EQ(lens.focusX.load(), 300);
+    EXPECT_EQ(lens.focusY.load(), 200);
+}
+
+} // namespace
+} // namespace Dededid
