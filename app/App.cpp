@@ -265,6 +265,15 @@ void App::RecapturePointers() {
     // The reloaded scheme shows everywhere now: its pictures are taken before
     // the cursors are replaced again, and swapped in while no frame runs.
     PointerShapes pointers = CaptureStandardPointers();
+    if (!pointers.Arrow().Drawable()) {
+        // Nothing was reloaded after all (the arrow is still the invisible
+        // stand-in) or nothing can be read: the pictures and copies in hand
+        // are the better ones.
+        if (!systemCursorsShown) {
+            HideSystemCursors(instance);
+        }
+        return;
+    }
     savedCursors.Save();
     const bool framesRunning = WaitForSingleObject(frameGate.Get(), 0) == WAIT_OBJECT_0;
     ResetEvent(frameGate.Get());

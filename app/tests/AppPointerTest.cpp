@@ -299,4 +299,25 @@ TEST_F(AppPointer, ASchemeChangedElsewhereIsCapturedAndReplacedAgain) {
     EXPECT_EQ(CursorCalls::real, 0);
 }
 
+HDC NoDisplayDc() {
+    return nullptr;
+}
+
+// A settings change that reloaded nothing (the standard pointers would still
+// read as the invisible stand-ins; here nothing can be read at all) keeps
+// the pictures taken before: frames still show the I-beam.
+TEST_F(AppPointer, ASchemeChangeThatCannotBeReadKeepsThePicturesInHand) {
+    StartApp();
+    const Raster::CursorDcFunction previous = Raster::SetCursorDcFunction(&NoDisplayDc);
+    SendMessageW(app->GetHwnd(), WM_SETTINGCHANGE, SPI_SETCURSORS, 0);
+    Raster::SetCursorDcFunction(previous);
+    EXPECT_EQ(CursorCalls::invisible, 26); // replaced again all the same
+    MoveTo(PointerWindow::kLeft + 150, PointerWindow::kTop + 100);
+    bool beam = false;
+    for (int i = 0; i < 20 && !beam; ++i) {
+        beam = ShowsCursor(NextFlip(), Standard(kBeamId));
+    }
+    EXPECT_TRUE(beam) << "the pictures taken at start-up were dropped";
+}
+
 } // namespace
