@@ -125,8 +125,14 @@ BOOL InstallHooks(HookContext& context, HWND target, const HookProcedures& proce
             SetWindowsHookExW(WH_KEYBOARD_LL, procedures.keyboard, shared.module, 0);
     }
     if (shared.winEventHook == nullptr) {
-        shared.winEventHook = SetWinEventHook(EVENT_MIN, EVENT_MAX, shared.module,
-                                              procedures.windowEvent, 0, 0, WINEVENT_OUTOFCONTEXT);
+        // Only the system events the callback handles (foreground and desktop
+        // changes): the flood of object events of the whole desktop would
+        // otherwise queue on this thread, which must answer the low-level
+        // hooks at once. The program takes focus and caret events on a
+        // thread of its own.
+        shared.winEventHook =
+            SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_DESKTOPSWITCH, shared.module,
+                            procedures.windowEvent, 0, 0, WINEVENT_OUTOFCONTEXT);
     }
     CreateSyncObjects(shared);
     RefreshPointer(*context.tracking);

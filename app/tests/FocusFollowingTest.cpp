@@ -8,6 +8,7 @@
 #include "app/RenderThread.h"
 #include "hookclient/PellomarckLoader.h"
 #include "hooklib/tests/HookTestSupport.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <atomic>
 #include <functional>
@@ -359,6 +360,25 @@ TEST_F(FocusFollowing, NewestOfPointerAndFocusWins) {
     EXPECT_TRUE(PointerLeadsTo(POINT{200, 700}));
     program.Do([&] { SetFocus(program.secondButton); });
     EXPECT_TRUE(FocusReaches(kSecondCentre));
+}
+
+TEST_F(FocusFollowing, EventsAreTakenWithoutAllocating) {
+    const std::function<void()> raise = [&] {
+        for (int round = 0; round < 20; ++round) {
+            for (HWND button : {program.firstButton, program.secondButton}) {
+                NotifyWinEvent(EVENT_OBJECT_FOCUS, button, OBJID_CLIENT, CHILDID_SELF);
+                NotifyWinEvent(EVENT_OBJECT_LOCATIONCHANGE, button, OBJID_CARET, CHILDID_SELF);
+                NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, button, OBJID_CLIENT, CHILDID_SELF);
+            }
+        }
+    };
+    program.Do([&] { SetFocus(program.firstButton); });
+    ASSERT_TRUE(FocusReaches(kFirstCentre));
+    const long before = Testing::AllocationCount();
+    program.Do(raise);
+    const bool followed = FocusReaches(kSecondCentre);
+    EXPECT_EQ(Testing::AllocationCount(), before);
+    EXPECT_TRUE(followed);
 }
 
 TEST_F(FocusFollowing, ReportedSystemCaretIsFollowed) {
