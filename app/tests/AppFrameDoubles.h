@@ -3,7 +3,7 @@
 // DirectDraw 7 doubles, for tests that run the whole application in their
 // own process: every capture shows a known picture, and the overlay keeps
 // the back buffer of its last flip. Windows only.
-#include "directx/tests/ComStubs.h"
+#include "directx/tests/ComStubsDirect3D9.h"
 #include "directx/tests/OverlayDoubles.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // ScreenCapture and its shared Direct3D interface against recording doubles of
 // IDirect3D9, IDirect3DDevice9 and IDirect3DSurface9.
-#include "ComStubs.h"
+#include "ComStubsDirect3D9.h"
 #include "directx/ScreenCapture.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // Recording doubles of IDirectDraw7 and IDirectDrawSurface7 for the overlay
 // and the output chooser: one primary surface, one overlay with one back
 // buffer, and a configurable set of overlay formats the "hardware" accepts.
-#include "ComStubs.h"
+#include "ComStubsDirectDraw7.h"
 #include "directx/ScreenOverlay.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "tools/benchmark-e2e/StandIns.h"
 
 #include "directx/Direct3DBase.h"
-#include "directx/tests/ComStubs.h"
+#include "directx/tests/ComStubsDirect3D9.h"
 #include "directx/tests/OverlayDoubles.h"
 
 #include <cstdio>

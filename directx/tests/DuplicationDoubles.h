@@ -1,0 +1,373 @@
+#pragma once
+// Recording doubles of the DXGI and Direct3D 11 interfaces that the Output
+// Duplication capture calls, and the system table that hands them out. A
+// test scripts the frames the duplication delivers (desktop images with
+// their moved and changed rectangles, or failures) and reads back what the
+// capture asked for.
+
+#include "ComStubsDirect3D11.h"
+#include "ComStubsDxgi.h"
+#include "directx/DuplicationSystem.h"
+
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace DuplicationDoubles {
+
+// A tightly packed 32-bit desktop image in the surface's orientation.
+struct Image {
+    UINT width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    Image() = default;
+    Image(UINT w, UINT h, std::uint32_t fill) : width(w), height(h), pixels(w * h, fill) {}
+    std::uint32_t& At(UINT x, UINT y) { return pixels[y * width + x]; }
+    void Fill(const RECT& r, std::uint32_t value) {
+        for (LONG y = r.top; y < r.bottom; ++y) {
+            for (LONG x = r.left; x < r.right; ++x) {
+                At(UINT(x), UINT(y)) = value;
+            }
+        }
+    }
+    // What the system reports as a move: the destination shows what lay
+    // at the source before.
+    void Move(const DXGI_OUTDUPL_MOVE_RECT& move) {
+        const Image before = *this;
+        const RECT& to = move.DestinationRect;
+        for (LONG y = 0; y < to.bottom - to.top; ++y) {
+            for (LONG x = 0; x < to.right - to.left; ++x) {
+                At(UINT(to.left + x), UINT(to.top + y)) =
+                    before.pixels[(move.SourcePoint.y + y) * width + move.SourcePoint.x + x];
+            }
+        }
+    }
+};
+
+// A texture: the duplicated desktop surface or a staging copy of it, with
+// rows padded as mapped textures often are.
+struct Texture : ComStubs::D3D11Texture2D {
+    D3D11_TEXTURE2D_DESC desc{};
+    UINT pitch = 0;
+    std::vector<std::uint8_t> bytes;
+
+    void Size(UINT w, UINT h) {
+        desc.Width = w;
+        desc.Height = h;
+        desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+        pitch = 4 * w + 64;
+        bytes.assign(std::size_t(pitch) * h, 0xCD);
+    }
+    void Show(const Image& image) {
+        Size(image.width, image.height);
+        for (UINT y = 0; y < image.height; ++y) {
+            std::memcpy(&bytes[y * pitch], &image.pixels[y * image.width], 4 * image.width);
+        }
+    }
+    void STDMETHODCALLTYPE GetDesc(D3D11_TEXTURE2D_DESC* out) override { *out = desc; }
+};
+
+// The desktop resource AcquireNextFrame hands out; it is the texture.
+struct Resource : ComStubs::DXGIResource {
+    Texture* texture = nullptr;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (id == __uuidof(ID3D11Texture2D)) {
+            texture->AddRef();
+            *object = static_cast<ID3D11Texture2D*>(texture);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+};
+
+struct Context : ComStubs::D3D11DeviceContext {
+    HRESULT mapResult = S_OK;
+    int fullCopies = 0, regionCopies = 0, maps = 0, unmaps = 0;
+
+    static Texture* Of(ID3D11Resource* resource) {
+        return static_cast<Texture*>(static_cast<ID3D11Texture2D*>(resource));
+    }
+    void STDMETHODCALLTYPE CopyResource(ID3D11Resource* to, ID3D11Resource* from) override {
+        ++fullCopies;
+        Texture* target = Of(to);
+        const Texture* source = Of(from);
+        for (UINT y = 0; y < source->desc.Height; ++y) {
+            std::memcpy(&target->bytes[y * target->pitch], &source->bytes[y * source->pitch],
+                        4 * source->desc.Width);
+        }
+    }
+    void STDMETHODCALLTYPE CopySubresourceRegion(ID3D11Resource* to, UINT, UINT x, UINT y, UINT,
+                                                 ID3D11Resource* from, UINT,
+                                                 const D3D11_BOX* box) override {
+        ++regionCopies;
+        Texture* target = Of(to);
+        const Texture* source = Of(from);
+        for (UINT row = 0; row < box->bottom - box->top; ++row) {
+            std::memcpy(&target->bytes[(y + row) * target->pitch + 4 * x],
+                        &source->bytes[(box->top + row) * source->pitch + 4 * box->left],
+                        4 * (box->right - box->left));
+        }
+    }
+    HRESULT STDMETHODCALLTYPE Map(ID3D11Resource* resource, UINT, D3D11_MAP type, UINT,
+                                  D3D11_MAPPED_SUBRESOURCE* mapped) override {
+        if (FAILED(mapResult) || type != D3D11_MAP_READ) {
+            return FAILED(mapResult) ? mapResult : E_INVALIDARG;
+        }
+        ++maps;
+        Texture* texture = Of(resource);
+        mapped->pData = texture->bytes.data();
+        mapped->RowPitch = texture->pitch;
+        mapped->DepthPitch = 0;
+        return S_OK;
+    }
+    void STDMETHODCALLTYPE Unmap(ID3D11Resource*, UINT) override { ++unmaps; }
+};
+
+struct Device : ComStubs::D3D11Device {
+    Texture staging;
+    D3D11_TEXTURE2D_DESC stagingDesc{};
+    int texturesMade = 0;
+    HRESULT STDMETHODCALLTYPE CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc,
+                                              const D3D11_SUBRESOURCE_DATA*,
+                                              ID3D11Texture2D** out) override {
+        ++texturesMade;
+        stagingDesc = *desc;
+        staging.Size(desc->Width, desc->Height);
+        staging.desc = *desc;
+        staging.AddRef();
+        *out = &staging;
+        return S_OK;
+    }
+};
+
+// One scripted answer of AcquireNextFrame.
+struct Frame {
+    HRESULT result = S_OK;
+    Image image;                // the whole desktop after this frame
+    bool desktopUpdated = true; // false: LastPresentTime 0, a pointer-only update
+    std::vector<DXGI_OUTDUPL_MOVE_RECT> moves;
+    std::vector<RECT> regions;
+    UINT reportedMetadataSize = 0; // 0: the true size of moves and regions
+};
+
+struct Duplication : ComStubs::DXGIOutputDuplication {
+    Texture desktop;
+    Resource resource;
+    DXGI_MODE_ROTATION rotation = DXGI_MODE_ROTATION_IDENTITY;
+    std::deque<Frame> frames; // none left: the time-out
+    Frame current;
+    bool held = false;
+    int acquires = 0, releases = 0, wrongCalls = 0;
+    UINT lastTimeout = 99;
+
+    Duplication() { resource.texture = &desktop; }
+    void STDMETHODCALLTYPE GetDesc(DXGI_OUTDUPL_DESC* desc) override {
+        *desc = {};
+        desc->ModeDesc.Width = desktop.desc.Width;
+        desc->ModeDesc.Height = desktop.desc.Height;
+        desc->ModeDesc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+        desc->Rotation = rotation;
+    }
+    HRESULT STDMETHODCALLTYPE AcquireNextFrame(UINT timeout, DXGI_OUTDUPL_FRAME_INFO* info,
+                                               IDXGIResource** out) override {
+        ++acquires;
+        lastTimeout = timeout;
+        *out = nullptr;
+        *info = {};
+        if (held) {
+            ++wrongCalls;
+            return DXGI_ERROR_INVALID_CALL;
+        }
+        if (frames.empty()) {
+            return DXGI_ERROR_WAIT_TIMEOUT;
+        }
+        current = std::move(frames.front());
+        frames.pop_front();
+        if (FAILED(current.result)) {
+            return current.result;
+        }
+        held = true;
+        if (!current.image.pixels.empty()) {
+            desktop.Show(current.image);
+        }
+        info->LastPresentTime.QuadPart = current.desktopUpdated ? 1000 + acquires : 0;
+        info->AccumulatedFrames = current.desktopUpdated ? 1 : 0;
+        const UINT size = UINT(current.moves.size() * sizeof(DXGI_OUTDUPL_MOVE_RECT) +
+                               current.regions.size() * sizeof(RECT));
+        info->TotalMetadataBufferSize =
+            current.reportedMetadataSize != 0 ? current.reportedMetadataSize : size;
+        resource.AddRef();
+        *out = &resource;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetFrameMoveRects(UINT size, DXGI_OUTDUPL_MOVE_RECT* buffer,
+                                                UINT* required) override {
+        if (!held) {
+            ++wrongCalls;
+            return DXGI_ERROR_INVALID_CALL;
+        }
+        *required = UINT(current.moves.size() * sizeof(DXGI_OUTDUPL_MOVE_RECT));
+        if (*required > size) {
+            return DXGI_ERROR_MORE_DATA;
+        }
+        std::memcpy(buffer, current.moves.data(), *required);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetFrameDirtyRects(UINT size, RECT* buffer, UINT* required) override {
+        if (!held) {
+            ++wrongCalls;
+            return DXGI_ERROR_INVALID_CALL;
+        }
+        *required = UINT(current.regions.size() * sizeof(RECT));
+        if (*required > size) {
+            return DXGI_ERROR_MORE_DATA;
+        }
+        std::memcpy(buffer, current.regions.data(), *required);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ReleaseFrame() override {
+        ++releases;
+        if (!held) {
+            ++wrongCalls;
+            return DXGI_ERROR_INVALID_CALL;
+        }
+        held = false;
+        return S_OK;
+    }
+};
+
+struct Output : ComStubs::DXGIOutput1 {
+    DXGI_OUTPUT_DESC desc{};
+    Duplication* duplication = nullptr;
+    std::deque<HRESULT> duplicateResults; // none left: success
+    int duplicates = 0;
+    IUnknown* duplicatedDevice = nullptr;
+
+    Output(LONG left, LONG top, LONG width, LONG height, bool attached = true) {
+        desc.DesktopCoordinates = {left, top, left + width, top + height};
+        desc.AttachedToDesktop = attached;
+    }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (id == __uuidof(IDXGIOutput1)) {
+            AddRef();
+            *object = static_cast<IDXGIOutput1*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT STDMETHODCALLTYPE GetDesc(DXGI_OUTPUT_DESC* out) override {
+        *out = desc;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DuplicateOutput(IUnknown* device,
+                                              IDXGIOutputDuplication** out) override {
+        ++duplicates;
+        duplicatedDevice = device;
+        *out = nullptr;
+        if (duplication == nullptr) {
+            return DXGI_ERROR_UNSUPPORTED; // an output that is not to be duplicated
+        }
+        if (!duplicateResults.empty()) {
+            const HRESULT result = duplicateResults.front();
+            duplicateResults.pop_front();
+            if (FAILED(result)) {
+                return result;
+            }
+        }
+        duplication->AddRef();
+        *out = duplication;
+        return S_OK;
+    }
+};
+
+struct Adapter : ComStubs::DXGIAdapter1 {
+    std::vector<Output*> outputs;
+    HRESULT STDMETHODCALLTYPE EnumOutputs(UINT index, IDXGIOutput** out) override {
+        if (index >= outputs.size()) {
+            *out = nullptr;
+            return DXGI_ERROR_NOT_FOUND;
+        }
+        outputs[index]->AddRef();
+        *out = outputs[index];
+        return S_OK;
+    }
+};
+
+struct Factory : ComStubs::DXGIFactory1 {
+    std::vector<Adapter*> adapters;
+    HRESULT STDMETHODCALLTYPE EnumAdapters1(UINT index, IDXGIAdapter1** out) override {
+        if (index >= adapters.size()) {
+            *out = nullptr;
+            return DXGI_ERROR_NOT_FOUND;
+        }
+        adapters[index]->AddRef();
+        *out = adapters[index];
+        return S_OK;
+    }
+};
+
+// What the system table hands out and records; one lives at a time.
+struct System {
+    Factory factory;
+    Device device;
+    Context context;
+    HRESULT factoryResult = S_OK;
+    HRESULT deviceResult = S_OK;
+    int factoriesMade = 0, devicesMade = 0;
+    IDXGIAdapter* deviceAdapter = nullptr;
+    D3D_DRIVER_TYPE driverType = D3D_DRIVER_TYPE_HARDWARE;
+    DWORD now = 5000;
+
+    System() { current = this; }
+    ~System() { current = nullptr; }
+    System(const System&) = delete;
+    System& operator=(const System&) = delete;
+
+    Orvex::DirectX::Dxgi::DuplicationSystem Entries() {
+        Orvex::DirectX::Dxgi::DuplicationSystem entries;
+        entries.createFactory = &CreateFactory;
+        entries.createDevice = &CreateDevice;
+        entries.tickCount = &TickCount;
+        return entries;
+    }
+
+    static inline System* current = nullptr;
+
+    static HRESULT WINAPI CreateFactory(REFIID id, void** out) {
+        ++current->factoriesMade;
+        *out = nullptr;
+        if (FAILED(current->factoryResult)) {
+            return current->factoryResult;
+        }
+        if (id != __uuidof(IDXGIFactory1)) {
+            return E_NOINTERFACE;
+        }
+        current->factory.AddRef();
+        *out = static_cast<IDXGIFactory1*>(&current->factory);
+        return S_OK;
+    }
+    static HRESULT WINAPI CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE type, HMODULE, UINT,
+                                       const D3D_FEATURE_LEVEL*, UINT, UINT, ID3D11Device** device,
+                                       D3D_FEATURE_LEVEL*, ID3D11DeviceContext** context) {
+        ++current->devicesMade;
+        current->deviceAdapter = adapter;
+        current->driverType = type;
+        *device = nullptr;
+        *context = nullptr;
+        if (FAILED(current->deviceResult)) {
+            return current->deviceResult;
+        }
+        current->device.AddRef();
+        current->context.AddRef();
+        *device = &current->device;
+        *context = &current->context;
+        return S_OK;
+    }
+    static DWORD WINAPI TickCount() { return current->now; }
+};
+
+} // namespace DuplicationDoubles

@@ -1,0 +1,516 @@
+// The Output Duplication capture against recording doubles of DXGI and
+// Direct3D 11 given through its system table, and once against the system's
+// own libraries.
+#include "DuplicationDoubles.h"
+#include "directx/DuplicationCapture.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+
+namespace {
+
+using namespace DuplicationDoubles;
+using Orvex::DirectX::CaptureLease;
+using Orvex::DirectX::Dxgi::DuplicationCapture;
+
+constexpr UINT kWidth = 64, kHeight = 48;
+
+std::vector<std::uint32_t> Pixels(const Raster::PixelBuffer* picture) {
+    std::vector<std::uint32_t> pixels;
+    if (picture == nullptr) {
+        return pixels;
+    }
+    for (int y = 0; y < picture->height; ++y) {
+        for (int x = 0; x < picture->width; ++x) {
+            std::uint32_t value;
+            std::memcpy(&value, picture->bits + y * picture->pitch + 4 * x, 4);
+            pixels.push_back(value);
+        }
+    }
+    return pixels;
+}
+
+class Duplicating : public testing::Test {
+protected:
+    Duplicating() : primary(0, 0, kWidth, kHeight) {
+        primary.duplication = &duplication;
+        adapter.outputs = {&primary};
+        system.factory.adapters = {&adapter};
+    }
+
+    Image Random(UINT w = kWidth, UINT h = kHeight) {
+        Image image(w, h, 0);
+        for (auto& pixel : image.pixels) {
+            pixel = random() | 0xFF000000u;
+        }
+        return image;
+    }
+    void Deliver(const Image& image, std::vector<RECT> regions = {}) {
+        Frame frame;
+        frame.image = image;
+        frame.regions = std::move(regions);
+        duplication.frames.push_back(std::move(frame));
+    }
+    void Fail(HRESULT result) {
+        Frame frame;
+        frame.result = result;
+        duplication.frames.push_back(std::move(frame));
+    }
+    // Every reference the capture took is given back.
+    void ExpectAllReleased() {
+        EXPECT_EQ(system.factory.references, 1u);
+        EXPECT_EQ(adapter.references, 1u);
+        EXPECT_EQ(primary.references, 1u);
+        EXPECT_EQ(system.device.references, 1u);
+        EXPECT_EQ(system.context.references, 1u);
+        EXPECT_EQ(system.device.staging.references, 1u);
+        EXPECT_EQ(duplication.references, 1u);
+        EXPECT_EQ(duplication.resource.references, 1u);
+        EXPECT_EQ(duplication.desktop.references, 1u);
+        EXPECT_FALSE(duplication.held);
+        EXPECT_EQ(duplication.wrongCalls, 0);
+    }
+
+    std::mt19937 random{11};
+    System system;
+    Duplication duplication;
+    Output primary;
+    Adapter adapter;
+};
+
+TEST_F(Duplicating, PrimaryOutputIsDuplicatedOnTheAdapterThatOwnsIt) {
+    Output secondary(-1280, 0, 1280, 1024);
+    Output detached(0, 0, 640, 480, false);
+    Adapter integrated;
+    integrated.outputs = {&secondary, &detached};
+    system.factory.adapters = {&integrated, &adapter};
+    {
+        DuplicationCapture capture(system.Entries());
+        EXPECT_EQ(capture.PollMilliseconds(), 33u);
+        ASSERT_TRUE(capture.Create());
+        EXPECT_EQ(system.deviceAdapter, static_cast<IDXGIAdapter*>(&adapter));
+        EXPECT_EQ(system.driverType, D3D_DRIVER_TYPE_UNKNOWN);
+        EXPECT_EQ(primary.duplicates, 1);
+        EXPECT_EQ(primary.duplicatedDevice, static_cast<ID3D11Device*>(&system.device));
+        EXPECT_EQ(secondary.duplicates + detached.duplicates, 0);
+
+        const Image desktop = Random();
+        Deliver(desktop);
+        CaptureLease lease = capture.Acquire();
+        ASSERT_TRUE(lease);
+        EXPECT_EQ(duplication.lastTimeout, 0u);
+        EXPECT_TRUE(lease.DesktopChanged());
+        const D3D11_TEXTURE2D_DESC& staging = system.device.stagingDesc;
+        EXPECT_EQ(staging.Width, kWidth);
+        EXPECT_EQ(staging.Height, kHeight);
+        EXPECT_EQ(staging.Format, DXGI_FORMAT_B8G8R8A8_UNORM);
+        EXPECT_EQ(staging.Usage, D3D11_USAGE_STAGING);
+        EXPECT_EQ(staging.CPUAccessFlags, UINT(D3D11_CPU_ACCESS_READ));
+        EXPECT_EQ(staging.BindFlags, 0u);
+        Raster::PixelBuffer* picture = lease.Picture();
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->width, kWidth);
+        EXPECT_EQ(picture->height, kHeight);
+        EXPECT_EQ(picture->bitsPerPixel, 32);
+        EXPECT_EQ(Pixels(picture), desktop.pixels);
+        EXPECT_TRUE(duplication.held);
+        lease.End();
+        EXPECT_FALSE(duplication.held);
+        EXPECT_EQ(duplication.releases, 1);
+    }
+    ExpectAllReleased();
+    EXPECT_EQ(integrated.references, 1u);
+    EXPECT_EQ(secondary.references, 1u);
+}
+
+TEST_F(Duplicating, MovesAndChangedRegionsKeepThePictureEqualToTheLastImage) {
+    DuplicationCapture capture(system.Entries());
+    ASSERT_TRUE(capture.Create());
+    Image desktop = Random();
+    Deliver(desktop);
+    ASSERT_TRUE(capture.Acquire());
+
+    auto below = [&](LONG n) { return LONG(random() % unsigned(n)); };
+    int regionsSent = 0, mapsBefore = 0;
+    for (int step = 0; step < 16; ++step) {
+        Frame frame;
+        for (int n = 1 + below(2); n > 0; --n) {
+            const LONG w = 1 + below(kWidth - 1), h = 1 + below(kHeight - 1);
+            const LONG sx = below(kWidth - w + 1), sy = below(kHeight - h + 1);
+            // Scrolls by a few pixels overlap themselves.
+            const LONG dx = std::clamp<LONG>(sx + below(7) - 3, 0, kWidth - w);
+            const LONG dy = std::clamp<LONG>(sy + below(7) - 3, 0, kHeight - h);
+            frame.moves.push_back({{sx, sy}, {dx, dy, dx + w, dy + h}});
+            desktop.Move(frame.moves.back());
+        }
+        // Every fourth frame only moves: the surface need not be read.
+        for (int n = step % 4 == 3 ? 0 : 1 + below(3); n > 0; --n) {
+            const LONG left = below(kWidth), top = below(kHeight);
+            const RECT region{left, top, left + 1 + below(kWidth - left),
+                              top + 1 + below(kHeight - top)};
+            desktop.Fill(region, random());
+            frame.regions.push_back(region);
+        }
+        regionsSent += int(frame.regions.size());
+        frame.image = desktop;
+        duplication.frames.push_back(std::move(frame));
+        mapsBefore = system.context.maps;
+
+        CaptureLease lease = capture.Acquire();
+        ASSERT_TRUE(lease);
+        ASSERT_EQ(Pixels(lease.Picture()), desktop.pixels) << "frame " << step;
+        if (step % 4 == 3) {
+            EXPECT_EQ(system.context.maps, mapsBefore);
+        }
+    }
+    EXPECT_EQ(system.context.fullCopies, 1);
+    EXPECT_EQ(system.context.regionCopies, regionsSent);
+    EXPECT_EQ(duplication.wrongCalls, 0);
+}
+
+TEST_F(Duplicating, DesktopChangesOnlyWhenItsBytesChange) {
+    DuplicationCapture capture(system.Entries());
+    ASSERT_TRUE(capture.Create());
+    const Image desktop = Random();
+    Deliver(desktop);
+    ASSERT_TRUE(capture.Acquire());
+    const int maps = system.context.maps;
+
+    // Nothing new: the time-out. No frame was acquired, none is released.
+    {
+        CaptureLease lease = capture.Acquire();
+        ASSERT_TRUE(lease);
+        EXPECT_FALSE(lease.DesktopChanged());
+        EXPECT_EQ(Pixels(lease.Picture()), desktop.pixels);
+    }
+    EXPECT_EQ(duplication.releases, 1);
+
+    // A pointer-only update: the surface is not read even if it differs.
+    Frame pointerOnly;
+    pointerOnly.image = Random();
+    pointerOnly.desktopUpdated = false;
+    pointerOnly.regions = {{0, 0, kWidth, kHeight}};
+    duplication.frames.push_back(pointerOnly);
+    {
+        CaptureLease lease = capture.Acquire();
+        ASSERT_TRUE(lease);
+        EXPECT_FALSE(lease.DesktopChanged());
+        EXPECT_EQ(Pixels(lease.Picture()), desktop.pixels);
+        EXPECT_EQ(system.context.maps, maps);
+    }
+    EXPECT_EQ(duplication.releases, 2);
+
+    // The program's own presents reported as changes: same bytes, no change.
+    Deliver(desktop, {{0, 0, kWidth, kHeight}, {0, 0, 0, 0}});
+    {
+        CaptureLease lease = capture.Acquire();
+        ASSERT_TRUE(lease);
+        EXPECT_EQ(system.context.maps, maps + 1);
+        EXPECT_FALSE(lease.DesktopChanged());
+    }
+
+    Image changed = desktop;
+    changed.Fill({5, 6, 7, 8}, 0xFF123456);
+    Deliver(changed, {{5, 6, 7, 8}});
+    CaptureLease lease = capture.Acquire();
+    EXPECT_TRUE(lease.DesktopChanged());
+    EXPECT_EQ(Pixels(lease.Picture()), changed.pixels);
+}
+
+TEST_F(Duplicating, FirstPictureIsAChangeEvenWhenItIsAllZero) {
+    DuplicationCapture capture(system.Entries());
+    ASSERT_TRUE(capture.Create());
+    Deliver(Image(kWidth, kHeight, 0));
+    CaptureLease lease = capture.Acquire();
+    EXPECT_TRUE(lease.DesktopChanged());
+}
+
+TEST_F(Duplicating, WorkingPictureIsMadeAnewFromTheCopyForEachLease) {
+    DuplicationCapture capture(system.Entries());
+    ASSERT_TRUE(capture.Create());
+    const Image desktop = Random();
+    Deliver(desktop);
+    {
+        CaptureLease lease = capture.Acquire();
+        Raster::Fill(*lease.Picture(), 0xFF00FF00); // the lens draws into it
+    }
+    CaptureLease lease = capture.Acquire();
+    EXPECT_EQ(Pixels(lease.Picture()), desktop.pixels);
+}
+
+TEST_F(Duplicating, RegionsThatDoNotFitTheBufferGiveAFullCopyAndGrowIt) {
+    DuplicationCapture capture(system.Entries());
+    ASSERT_TRUE(capture.Create());
+    Image desktop = Random();
+    Deliver(desktop, {{0, 0, 1, 1}}); // sizes the buffer: a page, 256 rectangles
+    ASSERT_TRUE(capture.Acquire());
+
+    auto manyRegions = [&](int count, UINT reported) {
+        Frame frame;
+        for (int i = 0; i < count; ++i) {
+            const RECT region{LONG(i % kWidth), LONG(i / kWidth), LONG(i % kWidth + 1),
+                              LONG(i / kWidth + 1)};
+            desktop.Fill(region, random());
+            frame.regions.push_back(region);
+        }
+        frame.image = desktop;
+        frame.reportedMetadataSize = reported;
+        duplication.frames.push_back(std::move(frame));
+        CaptureLease lease = capture.Acquire();
+        EXPECT_TRUE(lease.DesktopChanged());
+        EXPECT_EQ(Pixels(lease.Picture()), desktop.pixels);
+    };
+    struct Step {
+        int regions;
+        UINT reportedSize; // 0: the true size
+        int fullCopies;
+    };
+    const Step steps[] = {
+        {200, 0, 1},  // fits
+        {300, 0, 2},  // more than the buffer holds
+        {300, 0, 2},  // the grown buffer holds them
+        {600, 16, 3}, // the frame's total understates: the rectangles answer more data
+        {600, 0, 3},
+    };
+    for (const Step& step : steps) {
+        manyRegions(step.regions, step.reportedSize);
+        EXPECT_EQ(system.context.fullCopies, step.fullCopies) << step.regions;
+    }
+    EXPECT_EQ(duplication.wrongCalls, 0);
+}
+
+TEST_F(Duplicating, RotatedOutputIsCopiedUpright) {
+    duplication.rotation = DXGI_MODE_ROTATION_ROTATE90;
+    DuplicationCapture capture(system.Entries());
+    ASSERT_TRUE(capture.Create());
+    // The surface holds the desktop turned: turning the surface a quarter
+    // clockwise shows it upright, so surface (x, y) lands at (h - 1 - y, x).
+    constexpr UINT w = 6, h = 4;
+    Image surface = Random(w, h);
+    auto upright = [&] {
+        std::vector<std::uint32_t> pixels(w * h);
+        for (UINT y = 0; y < h; ++y) {
+            for (UINT x = 0; x < w; ++x) {
+                pixels[x * h + (h - 1 - y)] = surface.At(x, y);
+            }
+        }
+        return pixels;
+    };
+    Deliver(surface);
+    {
+        CaptureLease lease = capture.Acquire();
+        ASSERT_NE(lease.Picture(), nullptr);
+        EXPECT_EQ(lease.Picture()->width, h);
+        EXPECT_EQ(lease.Picture()->height, w);
+        EXPECT_EQ(Pixels(lease.Picture()), upright());
+    }
+    surface.Fill({1, 0, 3, 2}, 0xFF0000FF);
+    Frame frame;
+    frame.moves = {{{3, 1}, {0, 2, 3, 4}}};
+    surface.Move(frame.moves[0]);
+    frame.regions = {{1, 0, 3, 2}};
+    frame.image = surface;
+    duplication.frames.push_back(frame);
+    CaptureLease lease = capture.Acquire();
+    EXPECT_EQ(Pixels(lease.Picture()), upright());
+    EXPECT_EQ(system.context.fullCopies, 1);
+}
+
+TEST_F(Duplicating, LostAccessKeepsThePictureUntilTheDuplicationIsRebuilt) {
+    DuplicationCapture capture(system.Entries());
+    ASSERT_TRUE(capture.Create());
+    const Image before = Random();
+    Deliver(before);
+    ASSERT_TRUE(capture.Acquire());
+
+    Fail(DXGI_ERROR_ACCESS_LOST); // a mode change or a desktop switch
+    {
+        CaptureLease lease = capture.Acquire();
+        ASSERT_TRUE(lease);
+        EXPECT_FALSE(lease.DesktopChanged());
+        EXPECT_EQ(Pixels(lease.Picture()), before.pixels);
+    }
+    EXPECT_EQ(duplication.releases, 1); // the failed acquire is not released
+    EXPECT_EQ(duplication.references, 1u);
+
+    // The next frame rebuilds at once; the system is still switching.
+    primary.duplicateResults = {DXGI_ERROR_ACCESS_LOST};
+    EXPECT_EQ(Pixels(capture.Acquire().Picture()), before.pixels);
+    EXPECT_EQ(primary.duplicates, 2);
+    // After a failed rebuild the next attempt waits for the retry interval.
+    system.now += DuplicationCapture::kRetryMilliseconds - 1;
+    EXPECT_EQ(Pixels(capture.Acquire().Picture()), before.pixels);
+    EXPECT_EQ(primary.duplicates, 2);
+
+    system.now += 1;
+    const Image after = Random();
+    Deliver(after, {{0, 0, 1, 1}}); // a fresh duplication is copied whole
+    {
+        CaptureLease lease = capture.Acquire();
+        EXPECT_EQ(primary.duplicates, 3);
+        EXPECT_TRUE(lease.DesktopChanged());
+        EXPECT_EQ(Pixels(lease.Picture()), after.pixels);
+    }
+    EXPECT_EQ(system.context.fullCopies, 2);
+    EXPECT_EQ(system.devicesMade, 1);
+
+    // Lost again at the first frame of the rebuilt duplication.
+    Fail(DXGI_ERROR_ACCESS_LOST);
+    capture.Acquire();
+    const Image last = Random();
+    Deliver(last);
+    EXPECT_EQ(Pixels(capture.Acquire().Picture()), last.pixels);
+    EXPECT_EQ(primary.duplicates, 4);
+    EXPECT_EQ(duplication.wrongCalls, 0);
+}
+
+class Refused : public Duplicating, public testing::WithParamInterface<HRESULT> {};
+
+std::string RefusalName(const testing::TestParamInfo<HRESULT>& info) {
+    const char* names[] = {"AccessDenied", "Unsupported", "NotCurrentlyAvailable"};
+    return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(SecureDesktopUnsupportedOrTooMany, Refused,
+                         testing::Values(E_ACCESSDENIED, DXGI_ERROR_UNSUPPORTED,
+                                         DXGI_ERROR_NOT_CURRENTLY_AVAILABLE),
+                         RefusalName);
+
+TEST_P(Refused, RefusedDuplicationIsRetriedWhenAskedOrAfterTheInterval) {
+    primary.duplicateResults = {GetParam(), GetParam(), GetParam()};
+    {
+        DuplicationCapture capture(system.Entries());
+        EXPECT_FALSE(capture.Create());
+        EXPECT_FALSE(capture.Acquire()); // no picture yet
+        system.now += DuplicationCapture::kRetryMilliseconds - 1;
+        EXPECT_FALSE(capture.Acquire());
+        EXPECT_EQ(primary.duplicates, 1);
+
+        capture.RequestRetry(); // a desktop switch or a display change
+        EXPECT_FALSE(capture.Acquire());
+        EXPECT_EQ(primary.duplicates, 2);
+        system.now += DuplicationCapture::kRetryMilliseconds;
+        EXPECT_FALSE(capture.Acquire());
+        EXPECT_FALSE(capture.Acquire());
+        EXPECT_EQ(primary.duplicates, 3);
+
+        system.now += DuplicationCapture::kRetryMilliseconds;
+        const Image desktop = Random();
+        Deliver(desktop);
+        EXPECT_EQ(Pixels(capture.Acquire().Picture()), desktop.pixels);
+        EXPECT_EQ(primary.duplicates, 4);
+        EXPECT_EQ(system.devicesMade, 1);
+    }
+    ExpectAllReleased();
+}
+
+enum class Removal { AtAcquire, AtMap };
+
+class Removed : public Duplicating, public testing::WithParamInterface<Removal> {};
+
+INSTANTIATE_TEST_SUITE_P(AtAcquireOrMap, Removed,
+                         testing::Values(Removal::AtAcquire, Removal::AtMap), [](const auto& info) {
+                             return std::string(info.param == Removal::AtAcquire ? "AtAcquire"
+                                                                                 : "AtMap");
+                         });
+
+TEST_P(Removed, RemovedDeviceIsMadeAnewAtTheNextFrame) {
+    {
+        DuplicationCapture capture(system.Entries());
+        ASSERT_TRUE(capture.Create());
+        const Image before = Random();
+        Deliver(before);
+        ASSERT_TRUE(capture.Acquire());
+
+        if (GetParam() == Removal::AtAcquire) {
+            Fail(DXGI_ERROR_DEVICE_REMOVED);
+        } else {
+            system.context.mapResult = DXGI_ERROR_DEVICE_RESET;
+            Deliver(Random(), {{0, 0, 4, 4}});
+        }
+        {
+            CaptureLease lease = capture.Acquire();
+            EXPECT_FALSE(lease.DesktopChanged());
+            EXPECT_EQ(Pixels(lease.Picture()), before.pixels);
+        }
+        EXPECT_FALSE(duplication.held);
+        // The old device and everything made on it is let go.
+        EXPECT_EQ(system.device.references, 1u);
+        EXPECT_EQ(system.context.references, 1u);
+        EXPECT_EQ(system.device.staging.references, 1u);
+
+        system.context.mapResult = S_OK;
+        const Image after = Random();
+        Deliver(after, {{0, 0, 1, 1}});
+        CaptureLease lease = capture.Acquire();
+        EXPECT_EQ(system.factoriesMade, 2);
+        EXPECT_EQ(system.devicesMade, 2);
+        EXPECT_EQ(primary.duplicates, 2);
+        EXPECT_TRUE(lease.DesktopChanged());
+        EXPECT_EQ(Pixels(lease.Picture()), after.pixels);
+    }
+    ExpectAllReleased();
+}
+
+enum class Missing { PrimaryOutput, Factory, Device };
+
+class CreateFails : public Duplicating, public testing::WithParamInterface<Missing> {};
+
+std::string MissingName(const testing::TestParamInfo<Missing>& info) {
+    const char* names[] = {"PrimaryOutput", "Factory", "Device"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, CreateFails,
+                         testing::Values(Missing::PrimaryOutput, Missing::Factory, Missing::Device),
+                         MissingName);
+TEST_P(CreateFails, CreateAnswersFalseAndFramesGetNothing) {
+    Output elsewhere(1920, 0, 800, 600);
+    switch (GetParam()) {
+    case Missing::PrimaryOutput:
+        adapter.outputs = {&elsewhere};
+        break;
+    case Missing::Factory:
+        system.factoryResult = E_FAIL;
+        break;
+    case Missing::Device:
+        system.deviceResult = E_INVALIDARG;
+        break;
+    }
+    {
+        DuplicationCapture capture(system.Entries());
+        EXPECT_FALSE(capture.Create());
+        Deliver(Random());
+        EXPECT_FALSE(capture.Acquire());
+        EXPECT_EQ(primary.duplicates, 0);
+    }
+    ExpectAllReleased();
+    EXPECT_EQ(elsewhere.references, 1u);
+}
+
+TEST(SystemDuplication, RealLibrariesAreFoundAndCreateAnswersCleanly) {
+    // Under Wine the duplication of an output is not implemented, so Create
+    // fails there; on Windows 8 and later it succeeds.
+    Orvex::DirectX::Dxgi::DuplicationSystem entries =
+        Orvex::DirectX::Dxgi::SystemDuplicationEntries();
+    ASSERT_NE(entries.createFactory, nullptr);
+    ASSERT_NE(entries.createDevice, nullptr);
+    DuplicationCapture capture(std::move(entries));
+    if (!capture.Create()) {
+        EXPECT_FALSE(capture.Acquire());
+        return;
+    }
+    for (int frame = 0; frame < 30; ++frame) {
+        CaptureLease lease = capture.Acquire();
+        if (lease && lease.Picture() != nullptr) {
+            EXPECT_EQ(lease.Picture()->width, GetSystemMetrics(SM_CXSCREEN));
+            EXPECT_EQ(lease.Picture()->height, GetSystemMetrics(SM_CYSCREEN));
+            return;
+        }
+        Sleep(33);
+    }
+    ADD_FAILURE() << "no desktop image within a second";
+}
+
+} // namespace
