@@ -141,6 +141,7 @@ CaptureLease DuplicationCapture::Acquire() {
     ComPtr<IDXGIResource> resource;
     HRESULT result = duplication->AcquireNextFrame(0, &info, resource.Put());
     if (result == DXGI_ERROR_WAIT_TIMEOUT) {
+        ++counts.timeouts;
         return Unchanged();
     }
     if (FAILED(result)) {
@@ -148,8 +149,10 @@ CaptureLease DuplicationCapture::Acquire() {
         return Unchanged();
     }
     frameHeld = true;
+    ++counts.frames;
     bool changed = false;
     // A frame whose last present time is 0 brings only a pointer update.
+    counts.pointerOnly += info.LastPresentTime.QuadPart == 0 ? 1 : 0;
     if (fullCopyDue || info.LastPresentTime.QuadPart != 0) {
         result = resource ? Update(info, resource.Get(), changed) : E_POINTER;
         if (FAILED(result)) {
@@ -198,6 +201,7 @@ HRESULT DuplicationCapture::Update(const DXGI_OUTDUPL_FRAME_INFO& info, IDXGIRes
         return S_OK;
     }
     if (full) {
+        ++counts.fullCopies;
         context->CopyResource(staging.Get(), texture.Get());
     } else {
         for (std::size_t i = 0; i < regionCount; ++i) {
@@ -295,6 +299,8 @@ HRESULT DuplicationCapture::ReadRegions(UINT totalSize, bool& fit) {
     }
     moveCount = moveBytes / sizeof(DXGI_OUTDUPL_MOVE_RECT);
     regionCount = regionBytes / sizeof(RECT);
+    counts.moves += unsigned(moveCount);
+    counts.regions += unsigned(regionCount);
     std::memcpy(moves.get(), metadata.get(), moveCount * sizeof(SurfaceMove));
     std::memcpy(regions.get(), metadata.get() + moveBytes, regionCount * sizeof(Raster::Rect));
     fit = copy.Fits(moves.get(), moveCount, regions.get(), regionCount);
@@ -321,6 +327,7 @@ bool DuplicationCapture::Grow(UINT bytes) {
 }
 
 void DuplicationCapture::Fail(HRESULT result, bool rebuilding) {
+    ++counts.failures;
     ReleaseFrame();
     if (DeviceLost(result) || !device) {
         ReleaseDevice();

@@ -18,6 +18,17 @@
 
 namespace Orvex::DirectX::Dxgi {
 
+// What the frames brought since the capture was made; for diagnostics.
+struct DuplicationCounts {
+    unsigned frames = 0;      // frames acquired
+    unsigned pointerOnly = 0; // of them, pointer updates without a new desktop image
+    unsigned fullCopies = 0;
+    unsigned moves = 0;   // moved rectangles the frames reported
+    unsigned regions = 0; // changed rectangles the frames reported
+    unsigned timeouts = 0;
+    unsigned failures = 0; // failed acquires, updates and rebuilds
+};
+
 // Use from the render thread:
 //   DuplicationCapture capture(SystemDuplicationEntries());
 //   if (!capture.Create()) { ... take another capture ... }
@@ -40,6 +51,7 @@ public:
     // capture waiting to be rebuilt); empty before the first picture.
     CaptureLease Acquire() override;
     unsigned PollMilliseconds() const override { return kPollMilliseconds; }
+    const DuplicationCounts& Counts() const { return counts; }
 
     // Asks that a duplication the system refused or lost be rebuilt at the
     // next frame rather than when the retry interval has passed (for a
@@ -104,6 +116,7 @@ private:
     bool waitForRetry = false;
     DWORD failedAt = 0;
     std::atomic<bool> retryRequested{false};
+    DuplicationCounts counts;
 };
 
 } // namespace Orvex::DirectX::Dxgi

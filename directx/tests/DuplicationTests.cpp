@@ -166,6 +166,9 @@ TEST_F(Duplicating, MovesAndChangedRegionsKeepThePictureEqualToTheLastImage) {
     }
     EXPECT_EQ(system.context.fullCopies, 1);
     EXPECT_EQ(system.context.regionCopies, regionsSent);
+    EXPECT_EQ(capture.Counts().frames, 17u);
+    EXPECT_EQ(capture.Counts().fullCopies, 1u);
+    EXPECT_EQ(capture.Counts().regions, unsigned(regionsSent));
     EXPECT_EQ(duplication.wrongCalls, 0);
 }
 
@@ -200,6 +203,8 @@ TEST_F(Duplicating, DesktopChangesOnlyWhenItsBytesChange) {
         EXPECT_EQ(system.context.maps, maps);
     }
     EXPECT_EQ(duplication.releases, 2);
+    EXPECT_EQ(capture.Counts().pointerOnly, 1u);
+    EXPECT_EQ(capture.Counts().timeouts, 1u);
 
     // The program's own presents reported as changes: same bytes, no change.
     Deliver(desktop, {{0, 0, kWidth, kHeight}, {0, 0, 0, 0}});

@@ -54,6 +54,7 @@ void RegisterRasterBenchmarks();
 void RegisterLensBenchmarks();
 void RegisterPackingBenchmarks();
 void RegisterFrameBenchmarks();
+void RegisterCaptureBenchmarks();
 
 // Names of the reference benchmarks, shared by the parts that compare with them.
 std::string MemcpyName(Size size);

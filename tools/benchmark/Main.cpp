@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
     GlimraBench::RegisterLensBenchmarks();
     GlimraBench::RegisterPackingBenchmarks();
     GlimraBench::RegisterFrameBenchmarks();
+    GlimraBench::RegisterCaptureBenchmarks();
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatios(reporter.Fastest());

@@ -1,0 +1,99 @@
+// glimra-capture-probe: prints the Windows build, the output and the captures
+// that can be made on this machine, and what 100 frames of Output
+// Duplication report (moved and changed rectangles). Move windows, scroll
+// and type while it runs; it ends after 100 frames or a minute.
+#include "directx/DuplicationCapture.h"
+#include "directx/FrameOutputChoice.h"
+#include "directx/ScreenCapture.h"
+#include "directx/WindowOutput.h"
+#include "directx/WindowsBuild.h"
+
+#include <cstdio>
+#include <windows.h>
+
+namespace {
+
+using namespace Orvex::DirectX;
+
+const char* Describe(const FrameOutput* output) {
+    if (output == nullptr) {
+        return "none (the program would end with \"Unable to create overlay interface!\")";
+    }
+    const auto* window = dynamic_cast<const WindowOutput*>(output);
+    if (window == nullptr) {
+        return "hardware overlay (DirectDraw 7)";
+    }
+    switch (window->Exclusion()) {
+    case CaptureExclusion::FromEveryCapture:
+        return "window left out of every capture (WDA_EXCLUDEFROMCAPTURE)";
+    case CaptureExclusion::FromDuplicationOnly:
+        return "window left out of Output Duplication only (WCA_EXCLUDED_FROM_DDA)";
+    case CaptureExclusion::None:
+        break;
+    }
+    return "window without exclusion";
+}
+
+void Duplicate() {
+    Dxgi::DuplicationCapture capture(Dxgi::SystemDuplicationEntries());
+    if (!capture.Create()) {
+        std::printf("Output Duplication: cannot be made here\n");
+        return;
+    }
+    std::printf("Output Duplication: made; 100 frames follow\n");
+    const DWORD start = GetTickCount();
+    unsigned frames = 0;
+    while (frames < 100 && GetTickCount() - start < 60000) {
+        const Dxgi::DuplicationCounts before = capture.Counts();
+        CaptureLease lease = capture.Acquire();
+        const Dxgi::DuplicationCounts& after = capture.Counts();
+        if (after.frames != before.frames) {
+            ++frames;
+            const Raster::PixelBuffer* picture = lease.Picture();
+            std::printf("frame %3u: %u moved, %u changed rectangles%s%s%s, picture %dx%d\n", frames,
+                        after.moves - before.moves, after.regions - before.regions,
+                        after.pointerOnly != before.pointerOnly ? ", pointer only" : "",
+                        after.fullCopies != before.fullCopies ? ", full copy" : "",
+                        lease.DesktopChanged() ? ", desktop changed" : "",
+                        picture ? picture->width : 0, picture ? picture->height : 0);
+        }
+        lease.End();
+        Sleep(Dxgi::DuplicationCapture::kPollMilliseconds);
+    }
+    const Dxgi::DuplicationCounts& total = capture.Counts();
+    std::printf("%u frames in %lu ms: %u moved and %u changed rectangles, %u pointer only, "
+                "%u full copies, %u time-outs, %u failures\n",
+                total.frames, GetTickCount() - start, total.moves, total.regions, total.pointerOnly,
+                total.fullCopies, total.timeouts, total.failures);
+}
+
+// Physical pixels, as Glimra's manifest asks: per-monitor awareness version 2
+// where the system has it (Windows 10 version 1703), else system awareness.
+void BecomeDpiAware() {
+    using SetContext = BOOL(WINAPI*)(HANDLE context);
+    const auto set = reinterpret_cast<SetContext>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+    const HANDLE perMonitorV2 = reinterpret_cast<HANDLE>(LONG_PTR(-4));
+    if (set == nullptr || !set(perMonitorV2)) {
+        SetProcessDPIAware();
+    }
+}
+
+} // namespace
+
+int main() {
+    BecomeDpiAware();
+    std::printf("Windows build %lu\n", WindowsBuildNumber());
+    std::printf("Primary screen %dx%d\n", GetSystemMetrics(SM_CXSCREEN),
+                GetSystemMetrics(SM_CYSCREEN));
+    {
+        FrameOutputPtr output = CreateFrameOutput();
+        std::printf("Output: %s\n", Describe(output.get()));
+    }
+    {
+        Direct3D::ScreenCapture capture;
+        std::printf("Direct3D 9 capture: %s\n", capture.Create() ? "made" : "cannot be made here");
+    }
+    Duplicate();
+    return 0;
+}
