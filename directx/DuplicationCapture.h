@@ -53,10 +53,9 @@ public:
     unsigned PollMilliseconds() const override { return kPollMilliseconds; }
     const DuplicationCounts& Counts() const { return counts; }
 
-    // Asks that a duplication the system refused or lost be rebuilt at the
-    // next frame rather than when the retry interval has passed (for a
-    // desktop switch or a display change). Any thread.
-    void RequestRetry() { retryRequested.store(true); }
+    // A duplication the system refused or lost is rebuilt at the next frame
+    // rather than when the retry interval has passed.
+    void RequestRetry() override { retryRequested.store(true); }
 
     static constexpr unsigned kPollMilliseconds = 33;
     // How long a capture whose rebuilding failed waits before it tries again.

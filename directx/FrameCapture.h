@@ -62,6 +62,11 @@ public:
     // How long the render thread may wait for input news before it captures
     // again.
     virtual unsigned PollMilliseconds() const = 0;
+    // Asks a capture that the system refused or took away to try again at
+    // its next frame instead of after its own retry interval: for a desktop
+    // switch or a display change. Any thread; nothing for captures that
+    // never wait.
+    virtual void RequestRetry() {}
 
 protected:
     friend class CaptureLease;

@@ -392,7 +392,7 @@ TEST_P(Refused, RefusedDuplicationIsRetriedWhenAskedOrAfterTheInterval) {
         EXPECT_FALSE(capture.Acquire());
         EXPECT_EQ(primary.duplicates, 1);
 
-        capture.RequestRetry(); // a desktop switch or a display change
+        static_cast<Orvex::DirectX::FrameCapture&>(capture).RequestRetry(); // a desktop switch
         EXPECT_FALSE(capture.Acquire());
         EXPECT_EQ(primary.duplicates, 2);
         system.now += DuplicationCapture::kRetryMilliseconds;
