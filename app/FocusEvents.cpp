@@ -52,7 +52,7 @@ Decision DecideRect(EventClass kind, ScreenRect rect, const ScreenRect& screen, 
 }
 
 Decision DecideEvent(const EventFacts& facts) {
-    if (facts.kind == EventClass::Ignored || facts.ownWindow || !facts.foregroundThread) {
+    if (facts.kind == EventClass::Ignored || facts.ownWindow || !facts.inForeground) {
         return {};
     }
     if (facts.kind == EventClass::Caret) {

@@ -44,9 +44,11 @@ struct ScreenRect {
 // What the event thread knows of a Focus or Caret event when it arrives.
 struct EventFacts {
     EventClass kind = EventClass::Ignored;
-    bool ownWindow = false;        // a window of this program
-    bool foregroundThread = false; // raised by the thread of the foreground window
-    bool windowItself = false;     // the object is the window's client (no child)
+    bool ownWindow = false; // a window of this program
+    // Raised by the thread of the foreground window, or for a window inside
+    // it (a program embedded in another's frame runs on its own thread).
+    bool inForeground = false;
+    bool windowItself = false; // the object is the window's client (no child)
     ScreenRect windowRect{0, 0, 0, 0};
     bool systemCaret = false; // the event's thread has a caret of the system
     ScreenRect caretRect{0, 0, 0, 0};

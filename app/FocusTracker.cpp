@@ -111,9 +111,13 @@ DWORD WINAPI FocusTracker::EventThreadMain(LPVOID parameter) {
     MSG message;
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE); // the queue, for the quit message
     // Out of context: the system calls back on this thread, in this process.
+    // Events of the program's own windows are not even sent when they are to
+    // be ignored.
+    const DWORD skipOwn =
+        tracker.ignoredProcess == GetCurrentProcessId() ? WINEVENT_SKIPOWNPROCESS : 0;
     const Orvex::Core::UniqueWinEventHook events(
         SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_LOCATIONCHANGE, nullptr, OnWindowEvent, 0,
-                        0, WINEVENT_OUTOFCONTEXT));
+                        0, WINEVENT_OUTOFCONTEXT | skipOwn));
     // Only the times of button events are kept, for focus changes made with
     // the mouse. Without it every focus change counts as made with the keys.
     const Orvex::Core::UniqueHook buttons(
@@ -152,10 +156,12 @@ void FocusTracker::HandleEvent(DWORD event, HWND window, LONG object, LONG child
     DWORD process = 0;
     const DWORD windowThread = GetWindowThreadProcessId(window, &process);
     const DWORD source = thread != 0 ? thread : windowThread;
-    const DWORD foreground = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
+    const HWND foregroundWindow = GetForegroundWindow();
+    const DWORD foreground = GetWindowThreadProcessId(foregroundWindow, nullptr);
     facts.ownWindow = ignoredProcess != 0 && process == ignoredProcess;
-    facts.foregroundThread = foreground != 0 && source == foreground;
-    if (facts.ownWindow || !facts.foregroundThread) {
+    facts.inForeground = foreground != 0 &&
+                         (source == foreground || GetAncestor(window, GA_ROOT) == foregroundWindow);
+    if (facts.ownWindow || !facts.inForeground) {
         return;
     }
     facts.windowItself = object == OBJID_CLIENT && child == CHILDID_SELF;

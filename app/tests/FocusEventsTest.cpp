@@ -44,7 +44,7 @@ TEST(ClassifyEventTest, OnlyFocusAndCaretMovesPassTheNumberCheck) {
 EventFacts Focused() {
     EventFacts facts;
     facts.kind = EventClass::Focus;
-    facts.foregroundThread = true;
+    facts.inForeground = true;
     facts.windowItself = true;
     facts.windowRect = {500, 300, 700, 400};
     facts.screen = {0, 0, 1280, 1024};
@@ -114,7 +114,7 @@ const DecisionRow kDecisionRows[] = {
      FocusWindow,
      {0, 200}},
     {"OwnWindow", With(Focused(), [](EventFacts& f) { f.ownWindow = true; }), Action::Ignore},
-    {"BackgroundThread", With(Focused(), [](EventFacts& f) { f.foregroundThread = false; }),
+    {"BackgroundThread", With(Focused(), [](EventFacts& f) { f.inForeground = false; }),
      Action::Ignore},
     {"ChildObjectIsAsked", With(Focused(), [](EventFacts& f) { f.windowItself = false; }),
      Action::Ask},
@@ -245,8 +245,8 @@ const DecisionRow kDecisionRows[] = {
      {510, 320}},
     {"CaretOfOwnWindow", With(CaretMoved(), [](EventFacts& f) { f.ownWindow = true; }),
      Action::Ignore},
-    {"CaretOfBackgroundThread",
-     With(CaretMoved(), [](EventFacts& f) { f.foregroundThread = false; }), Action::Ignore},
+    {"CaretOfBackgroundThread", With(CaretMoved(), [](EventFacts& f) { f.inForeground = false; }),
+     Action::Ignore},
     {"AccessibleOnlyCaretIsAsked", With(CaretMoved(), [](EventFacts& f) { f.systemCaret = false; }),
      Action::Ask},
     {"AccessibleOnlyCaretWhileWorkerStuck",

@@ -293,6 +293,14 @@ protected:
         return false;
     }
 
+    Focus::FocusNews SlotRecord() const {
+        Focus::FocusNews news;
+        while (!tracker.Read(news)) {
+            Sleep(1); // a record is being written
+        }
+        return news;
+    }
+
     // Moves the pointer to point until the lens is asked to magnify there.
     // Under load Wine may read the pointer back before its X server has
     // moved it, so a move that was read at the old place is made again.
@@ -360,6 +368,29 @@ TEST_F(FocusFollowing, NewestOfPointerAndFocusWins) {
     EXPECT_TRUE(PointerLeadsTo(POINT{200, 700}));
     program.Do([&] { SetFocus(program.secondButton); });
     EXPECT_TRUE(FocusReaches(kSecondCentre));
+}
+
+TEST_F(FocusFollowing, OnlyWindowsInTheForegroundAreFollowed) {
+    // Two windows not of the program's thread: one in the background, one
+    // embedded in the program's window at 700, 560 on the screen.
+    HookTest::RecordingWindow background(L"Background", WS_POPUP, RECT{50, 600, 150, 650});
+    const HWND embedded = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 200, 260, 100,
+                                          30, program.main, nullptr, nullptr, nullptr);
+    ASSERT_NE(embedded, nullptr);
+    program.Do([&] { SetFocus(program.firstButton); });
+    ASSERT_TRUE(FocusReaches(kFirstCentre));
+    const Focus::FocusNews before = SlotRecord();
+
+    // Raised by a thread other than the foreground window's (Wine passes on
+    // no event raised by the test's main thread).
+    std::thread([&] {
+        NotifyWinEvent(EVENT_OBJECT_FOCUS, background.Handle(), OBJID_CLIENT, CHILDID_SELF);
+        NotifyWinEvent(EVENT_OBJECT_FOCUS, embedded, OBJID_CLIENT, CHILDID_SELF);
+    }).join();
+    EXPECT_TRUE(FocusReaches(POINT{750, 575}));
+    // The background window's event, taken first, left no record.
+    EXPECT_EQ(SlotRecord().sequence, before.sequence + 1);
+    DestroyWindow(embedded);
 }
 
 TEST_F(FocusFollowing, EventsAreTakenWithoutAllocating) {
