@@ -441,6 +441,17 @@ TEST_F(FocusFollowing, HungAccessibleObjectDelaysNeitherPointerNorFrames) {
     ASSERT_EQ(WaitForSingleObject(program.blockedEntered, 20000), WAIT_OBJECT_0);
     EXPECT_TRUE(PointerLeadsTo(POINT{200, 700}));
     EXPECT_TRUE(PointerLeadsTo(POINT{220, 710}));
+
+    // Once the worker counts as stuck, an item that would be asked about is
+    // placed by its window's rectangle. Raised by another thread of the
+    // program, since the one that owns the windows is held in the call.
+    while (!tracker.WorkerStuck()) {
+        Sleep(10);
+    }
+    std::thread([&] {
+        NotifyWinEvent(EVENT_OBJECT_FOCUS, program.secondButton, OBJID_CLIENT, 3);
+    }).join();
+    EXPECT_TRUE(FocusReaches(kSecondCentre));
     EXPECT_EQ(WaitForSingleObject(program.blockedGate, 0), WAIT_TIMEOUT);
 }
 
