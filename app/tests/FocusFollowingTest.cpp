@@ -381,8 +381,9 @@ TEST_F(FocusFollowing, OnlyWindowsInTheForegroundAreFollowed) {
     ASSERT_TRUE(FocusReaches(kFirstCentre));
     const Focus::FocusNews before = SlotRecord();
 
-    // Raised by a thread other than the foreground window's (Wine passes on
-    // no event raised by the test's main thread).
+    // Raised by a thread other than the foreground window's: a fresh one, as
+    // Wine passed on no event raised by the test's main thread, which takes no
+    // messages while it waits.
     std::thread([&] {
         NotifyWinEvent(EVENT_OBJECT_FOCUS, background.Handle(), OBJID_CLIENT, CHILDID_SELF);
         NotifyWinEvent(EVENT_OBJECT_FOCUS, embedded, OBJID_CLIENT, CHILDID_SELF);
