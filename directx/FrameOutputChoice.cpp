@@ -1,25 +1,75 @@
 #include "directx/FrameOutputChoice.h"
 
+#include "directx/ScreenCapture.h"
 #include "directx/ScreenOverlay.h"
 #include "directx/WindowOutput.h"
 
 #include <new>
+#include <utility>
 
 namespace Orvex::DirectX {
 
-FrameOutputPtr CreateFrameOutput() {
-    {
-        FrameOutputPtr overlay(new (std::nothrow) DirectDraw::ScreenOverlay);
-        if (overlay && overlay->Create()) {
-            return overlay;
-        }
+namespace {
+
+FrameOutputPtr CreateOverlay() {
+    FrameOutputPtr overlay(new (std::nothrow) DirectDraw::ScreenOverlay);
+    if (overlay && overlay->Create()) {
+        return overlay;
     }
-    // The Direct3D 9 capture sees a window left out of Output Duplication only.
+    return nullptr;
+}
+
+std::unique_ptr<WindowOutput> CreateWindowOutput() {
     std::unique_ptr<WindowOutput> window(new (std::nothrow) WindowOutput);
-    if (window && window->Create() && window->Exclusion() == CaptureExclusion::FromEveryCapture) {
+    if (window && window->Create()) {
         return window;
     }
     return nullptr;
+}
+
+FrameCapturePtr CreateDuplication(DuplicationMaker makeDuplication) {
+    FrameCapturePtr duplication = makeDuplication != nullptr ? makeDuplication() : nullptr;
+    if (duplication && duplication->Create()) {
+        return duplication;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+FrameOutputPtr CreateFrameOutput() {
+    if (FrameOutputPtr overlay = CreateOverlay()) {
+        return overlay;
+    }
+    // The Direct3D 9 capture sees a window left out of Output Duplication only.
+    std::unique_ptr<WindowOutput> window = CreateWindowOutput();
+    if (window && window->Exclusion() == CaptureExclusion::FromEveryCapture) {
+        return window;
+    }
+    return nullptr;
+}
+
+FramePath ChooseFramePath(DuplicationMaker makeDuplication) {
+    FramePath path;
+    path.output = CreateOverlay();
+    if (!path.output) {
+        if (std::unique_ptr<WindowOutput> window = CreateWindowOutput()) {
+            const bool seenByDirect3D9 = window->Exclusion() != CaptureExclusion::FromEveryCapture;
+            path.capture = CreateDuplication(makeDuplication);
+            if (path.capture) {
+                path.captureKind = CaptureKind::Duplication;
+                path.captureCreated = true;
+            }
+            if (path.capture || !seenByDirect3D9) {
+                path.output = std::move(window);
+            }
+        }
+    }
+    if (!path.capture) {
+        path.capture.reset(new (std::nothrow) Direct3D::ScreenCapture);
+        path.captureCreated = path.capture && path.capture->Create();
+    }
+    return path;
 }
 
 } // namespace Orvex::DirectX

@@ -1,6 +1,8 @@
 #pragma once
-// Picks the output the magnified frames go to.
+// Picks the output the magnified frames go to, and the capture that goes
+// with it.
 
+#include "directx/FrameCapture.h"
 #include "directx/FrameOutput.h"
 
 #include <memory>
@@ -9,13 +11,43 @@ namespace Orvex::DirectX {
 
 using FrameOutputPtr = std::unique_ptr<FrameOutput>;
 
-// Start-up, on the thread that runs the message loop:
-//   FrameOutputPtr output = CreateFrameOutput();
-//   if (!output) { ... "Unable to create overlay interface!" ... }
-//   else output->Show();
 // The hardware overlay (DirectDraw::ScreenOverlay) when it can be created;
 // otherwise the capture-excluded window (WindowOutput) when the system leaves
-// it out of every capture; otherwise null. The result is already created, not shown.
+// it out of every capture; otherwise null. The result is already created, not
+// shown. For the Direct3D 9 capture alone; ChooseFramePath picks both.
 FrameOutputPtr CreateFrameOutput();
+
+enum class CaptureKind {
+    Direct3D9,   // Direct3D::ScreenCapture
+    Duplication, // Output Duplication
+};
+
+// Makes an Output Duplication capture, not yet created; null when there is
+// none to be had.
+using DuplicationMaker = FrameCapturePtr (*)();
+
+// The output and the capture the program runs with.
+struct FramePath {
+    // Created, not shown; null when no output can be used ("Unable to create
+    // overlay interface!").
+    FrameOutputPtr output;
+    // Always made: Output Duplication where it was taken, else Direct3D 9.
+    FrameCapturePtr capture;
+    CaptureKind captureKind = CaptureKind::Direct3D9;
+    // False when the capture's Create failed ("Unable to create capture
+    // interface!").
+    bool captureCreated = false;
+};
+
+// Start-up, on the thread that runs the message loop, once:
+// - the hardware overlay when it can be created, with Direct3D 9 (the
+//   overlay is not part of the desktop that any capture reads);
+// - otherwise the window output left out of every capture, with Output
+//   Duplication when it can be created, else with Direct3D 9;
+// - otherwise the window output left out of Output Duplication only, with
+//   Output Duplication alone (Direct3D 9 would see the window);
+// - otherwise no output. The capture is then Direct3D 9, as without a choice.
+// Output Duplication is made only for the window output.
+FramePath ChooseFramePath(DuplicationMaker makeDuplication);
 
 } // namespace Orvex::DirectX

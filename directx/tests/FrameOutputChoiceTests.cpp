@@ -1,12 +1,16 @@
-// The choice of output at start-up: the overlay doubles decide whether the
-// hardware overlay can be created, the exclusion entries whether the window
-// output may be used.
+// The choice of output and capture at start-up: the overlay doubles decide
+// whether the hardware overlay can be created, the exclusion entries whether
+// and how the window output is left out of capture, a stand-in whether Output
+// Duplication can be created.
 #include "OverlayDoubles.h"
 #include "directx/FrameOutputChoice.h"
+#include "directx/ScreenCapture.h"
 #include "directx/ScreenOverlay.h"
 #include "directx/WindowOutput.h"
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -99,6 +103,89 @@ TEST_F(OutputChoice, NoneWhenNoOverlayAndTheExclusionIsRefused) {
     EXPECT_EQ(affinityCalls, 1);
     EXPECT_FALSE(IsWindow(affinityWindow));
     EXPECT_EQ(DirectDraw::DirectDrawBase::Interface(), nullptr);
+}
+
+// An Output Duplication stand-in that answers Create as told.
+struct DuplicationDouble : FrameCapture {
+    static inline bool accepts = false;
+    static inline int made = 0;
+    static inline int creates = 0;
+    bool Create() override {
+        ++creates;
+        return accepts;
+    }
+    CaptureLease Acquire() override { return {}; }
+    unsigned PollMilliseconds() const override { return 33; }
+    Raster::PixelBuffer* LeasePicture() override { return nullptr; }
+    void EndLease() override {}
+};
+
+FrameCapturePtr MakeDuplicationDouble() {
+    ++DuplicationDouble::made;
+    return std::make_unique<DuplicationDouble>();
+}
+
+enum class Output { Overlay, Window, None };
+
+Output KindOf(const FrameOutput* output) {
+    if (dynamic_cast<const DirectDraw::ScreenOverlay*>(output) != nullptr) {
+        return Output::Overlay;
+    }
+    return dynamic_cast<const WindowOutput*>(output) != nullptr ? Output::Window : Output::None;
+}
+
+// Which capture goes with which output. Direct3D 9 is the system's under Wine,
+// which creates it.
+TEST_F(OutputChoice, CaptureGoesWithTheOutput) {
+    struct Row {
+        const char* name;
+        bool overlay, affinity, attribute, duplication;
+        Output output;
+        CaptureKind capture;
+        bool duplicationTried;
+    };
+    const Row rows[] = {
+        {"overlay", true, true, true, true, Output::Overlay, CaptureKind::Direct3D9, false},
+        {"every capture, duplication", false, true, false, true, Output::Window,
+         CaptureKind::Duplication, true},
+        {"every capture, duplication refused", false, true, false, false, Output::Window,
+         CaptureKind::Direct3D9, true},
+        {"duplication only, duplication", false, false, true, true, Output::Window,
+         CaptureKind::Duplication, true},
+        {"duplication only, duplication refused", false, false, true, false, Output::None,
+         CaptureKind::Direct3D9, true},
+        {"no exclusion", false, false, false, true, Output::None, CaptureKind::Direct3D9, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        directDraw.accepted.clear();
+        if (row.overlay) {
+            directDraw.accepted.insert(0);
+        }
+        WindowOutput::SetExclusionSystem({&Windows11,
+                                          row.affinity ? &AcceptAffinity : &RefuseAffinity,
+                                          row.attribute ? &AcceptAttribute : &RefuseAttribute});
+        affinityWindow = nullptr;
+        DuplicationDouble::accepts = row.duplication;
+        DuplicationDouble::made = 0;
+        DuplicationDouble::creates = 0;
+        FramePath path = ChooseFramePath(&MakeDuplicationDouble);
+        EXPECT_EQ(KindOf(path.output.get()), row.output);
+        EXPECT_EQ(path.captureKind, row.capture);
+        ASSERT_NE(path.capture, nullptr);
+        if (row.capture == CaptureKind::Duplication) {
+            EXPECT_NE(dynamic_cast<DuplicationDouble*>(path.capture.get()), nullptr);
+        } else {
+            EXPECT_NE(dynamic_cast<Direct3D::ScreenCapture*>(path.capture.get()), nullptr);
+        }
+        EXPECT_TRUE(path.captureCreated);
+        EXPECT_EQ(DuplicationDouble::creates, row.duplicationTried ? 1 : 0);
+        if (path.output) {
+            EXPECT_FALSE(IsWindowVisible(affinityWindow)); // created, not shown
+        } else if (affinityWindow != nullptr) {
+            EXPECT_FALSE(IsWindow(affinityWindow)); // a refused window is gone
+        }
+    }
 }
 
 } // namespace
