@@ -20,6 +20,8 @@ constexpr int kWindowWidth = 500;
 constexpr int kWindowHeight = 150;
 constexpr int kIconResource = 101;
 constexpr DWORD kFocusWorkerWaitMilliseconds = 500;
+// The Direct3D 9 capture's pace, kept for frames that have no capture at all.
+constexpr DWORD kPollWithoutCapture = 100;
 
 HANDLE ManualResetEvent() {
     return CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -61,9 +63,9 @@ void StoreTint(Raster::ColourEffect& word, Raster::ColourEffect value) {
 
 } // namespace
 
-App::App(HINSTANCE instance)
+App::App(HINSTANCE instance, Orvex::DirectX::DuplicationMaker makeDuplication)
     : instance(instance), frameGate(ManualResetEvent()), frameIdle(ManualResetEvent()),
-      capture(new (std::nothrow) Orvex::DirectX::Direct3D::ScreenCapture()) {
+      makeDuplication(makeDuplication) {
     trayIcon.emplace();
     colourDepth.emplace();
     controls.emplace();
@@ -103,7 +105,12 @@ App::App(HINSTANCE instance)
 }
 
 void App::OnCreate() {
-    if (!capture || !capture->Create(0)) {
+    // The output is made here with the capture that suits it, and shown below.
+    Orvex::DirectX::FramePath path = Orvex::DirectX::ChooseFramePath(makeDuplication);
+    capture = std::move(path.capture);
+    captureKind = path.captureKind;
+    output = std::move(path.output);
+    if (!path.captureCreated) {
         ShowStartupFailure(L"Unable to create capture interface!");
         startupOk = false;
     }
@@ -122,7 +129,6 @@ void App::OnCreate() {
     screenSaverRecorded = true;
     RecordScreenSaverFlag(screenSaverWasActive);
 
-    output = Orvex::DirectX::CreateFrameOutput();
     if (!output) {
         ShowStartupFailure(L"Unable to create overlay interface!");
         startupOk = false;
@@ -370,14 +376,12 @@ const Pellomarck::CursorReport* App::PollCursor(DWORD milliseconds) {
     return hookThread.Loader().PollCursorData(milliseconds);
 }
 
-Raster::PixelBuffer* App::CaptureScreen() {
-    return capture ? capture->Capture() : nullptr;
+DWORD App::PollMilliseconds() const {
+    return capture ? capture->PollMilliseconds() : kPollWithoutCapture;
 }
 
-void App::UnlockScreen() {
-    if (capture) {
-        capture->Unlock();
-    }
+Orvex::DirectX::CaptureLease App::CaptureScreen() {
+    return capture ? capture->Acquire() : Orvex::DirectX::CaptureLease();
 }
 
 void App::PresentFrame(const Raster::PixelBuffer& frame) {
@@ -436,6 +440,10 @@ App::~App() {
     frameGate.Reset();
     // The render thread, the hook thread (which unloads the library) and the
     // window go with the members and the base, in that order.
+}
+
+Orvex::DirectX::DuplicationMaker App::DefaultDuplication() {
+    return nullptr;
 }
 
 int RunApplication(HINSTANCE instance) {

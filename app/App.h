@@ -11,8 +11,8 @@
 #include "app/RenderThread.h"
 #include "app/SystemCursors.h"
 #include "app/TrayIcon.h"
+#include "directx/FrameCapture.h"
 #include "directx/FrameOutputChoice.h"
-#include "directx/ScreenCapture.h"
 #include "hookclient/HookThread.h"
 #include "lens/Lens.h"
 #include "ui/DropList.h"
@@ -34,7 +34,13 @@ public:
     using RenderThread = ::Dededid::RenderThread;
 
     // Creates the main window; the whole start-up runs inside (OnCreate).
-    explicit App(HINSTANCE instance);
+    // makeDuplication makes the Output Duplication capture the start-up may
+    // choose (Orvex::DirectX::ChooseFramePath).
+    explicit App(HINSTANCE instance,
+                 Orvex::DirectX::DuplicationMaker makeDuplication = DefaultDuplication());
+
+    // The system's Output Duplication.
+    static Orvex::DirectX::DuplicationMaker DefaultDuplication();
     // The shutdown: puts back everything the program changed in the system.
     ~App() override;
 
@@ -77,10 +83,11 @@ private:
     HANDLE FrameIdle() const override { return frameIdle.Get(); }
     bool HasCursorPoll() const override;
     const Pellomarck::CursorReport* PollCursor(DWORD milliseconds) override;
-    Raster::PixelBuffer* CaptureScreen() override;
-    void UnlockScreen() override;
+    DWORD PollMilliseconds() const override;
+    Orvex::DirectX::CaptureLease CaptureScreen() override;
     void PresentFrame(const Raster::PixelBuffer& frame) override;
     Lens::_Base* CurrentLens() const override { return lens.load(); }
+    const Lens::LensSettings& Settings() const override { return settings; }
     const FocusBounds& Bounds() const override { return focusBounds; }
     Raster::ColourEffect CursorColour() const override { return cursorColour.load(); }
     bool ReadFocusNews(Focus::FocusNews& news) const override { return focusTracker.Read(news); }
@@ -121,7 +128,10 @@ private:
     // Set once start-up has read the flag: a main window that could not be
     // made never ran start-up, and shutdown must not write a guess back.
     bool screenSaverRecorded = false;
-    std::unique_ptr<Orvex::DirectX::Direct3D::ScreenCapture> capture;
+    Orvex::DirectX::DuplicationMaker makeDuplication;
+    // Chosen together at start-up (Orvex::DirectX::ChooseFramePath).
+    Orvex::DirectX::FrameCapturePtr capture;
+    Orvex::DirectX::CaptureKind captureKind = Orvex::DirectX::CaptureKind::Direct3D9;
     Orvex::DirectX::FrameOutputPtr output;
     HICON appIcon = nullptr;
     std::optional<TrayIcon> trayIcon;

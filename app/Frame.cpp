@@ -41,6 +41,16 @@ std::int32_t Offset(std::int32_t position, std::int32_t hotspot) {
 
 } // namespace
 
+Point NextFocus(const FrameState& state, const FocusBounds& bounds,
+                const Pellomarck::CursorReport* report) {
+    Point focus{};
+    if (report == nullptr || !NewFocus(*report, focus)) {
+        return state.focusPoint;
+    }
+    return {std::min(std::max(focus.x, bounds.left), bounds.right),
+            std::min(std::max(focus.y, bounds.top), bounds.bottom)};
+}
+
 bool ComposeFrame(FrameState& state, const FocusBounds& bounds, Raster::ColourEffect cursorColour,
                   const Pellomarck::CursorReport* report, Raster::PixelBuffer* frame,
                   Lens::_Base* lens) {
@@ -51,11 +61,7 @@ bool ComposeFrame(FrameState& state, const FocusBounds& bounds, Raster::ColourEf
     if (frame == nullptr || lens == nullptr) {
         return false;
     }
-    Point focus{};
-    if (report != nullptr && NewFocus(*report, focus)) {
-        state.focusPoint.x = std::min(std::max(focus.x, bounds.left), bounds.right);
-        state.focusPoint.y = std::min(std::max(focus.y, bounds.top), bounds.bottom);
-    }
+    state.focusPoint = NextFocus(state, bounds, report);
     if (pointer != nullptr && report != nullptr) {
         Raster::PixelBuffer& image = *pointer->pointerImage;
         const std::int32_t x = Offset(report->pointerX, pointer->hotspot.x);

@@ -34,6 +34,11 @@ struct FrameState {
 // or its copy cannot be made.
 bool SetPointerImage(FrameState& state, Raster::PixelBufferPtr image, Point hotspot);
 
+// The focus point a frame with this report takes: the report's point of its
+// kind, clamped to the bounds; the state's point without news.
+Point NextFocus(const FrameState& state, const FocusBounds& bounds,
+                const Pellomarck::CursorReport* report);
+
 // Restores the image of the current pointer shape, moves the focus point by
 // the report, draws the recoloured pointer into the frame at the last
 // pointer position, its hot spot there, and lets the lens draw into the

@@ -18,6 +18,10 @@ Point CursorPosition() {
 
 } // namespace
 
+PointerShape RenderThreadOwner::PointerShapeNow() const {
+    return CurrentPointerShape();
+}
+
 RenderThread::RenderThread() {
     state.focusPoint = CursorPosition();
 }
@@ -50,11 +54,12 @@ void RenderThread::WatchCrossing(const Pellomarck::CursorReport& report) {
 
 const Pellomarck::CursorReport* RenderThread::PollReport() {
     RenderThreadOwner& app = Owner();
+    const DWORD poll = app.PollMilliseconds();
     if (!app.FollowsFocus()) {
-        return app.PollCursor(kPollMilliseconds);
+        return app.PollCursor(poll);
     }
     const Pellomarck::CursorReport* report = nullptr;
-    for (DWORD waited = 0; waited < kPollMilliseconds; waited += kFocusSliceMilliseconds) {
+    for (DWORD waited = 0; waited < poll; waited += kFocusSliceMilliseconds) {
         report = app.PollCursor(kFocusSliceMilliseconds);
         Focus::FocusNews news;
         if (report == nullptr || report->kind != Pellomarck::None ||
@@ -88,31 +93,49 @@ void RenderThread::Turn() {
     if (WaitForMultipleObjects(2, gateOrStop, FALSE, INFINITE) != WAIT_OBJECT_0) {
         return;
     }
+    // Without the library the frame waits as long itself, so frames do not spin.
     const Pellomarck::CursorReport* report = nullptr;
     if (app.HasCursorPoll()) {
         report = PollReport();
     } else {
-        WaitForSingleObject(GetStopEvent(), kPollMilliseconds);
+        WaitForSingleObject(GetStopEvent(), app.PollMilliseconds());
     }
     report = WithFocusNews(report);
-    Raster::PixelBuffer* frame = app.CaptureScreen();
+    Orvex::DirectX::CaptureLease lease = app.CaptureScreen();
+    rest.NoteDesktop(lease.DesktopChanged());
     ResetEvent(app.FrameIdle());
     // A lens switch that closed the gate while this frame polled or captured
     // found the frame idle and may be replacing the lens right now.
     if (WaitForSingleObject(app.FrameGate(), 0) == WAIT_OBJECT_0) {
         // Read every frame: a new shape shows also when the pointer rests.
-        state.pointerShape = CurrentPointerShape();
-        if (ComposeFrame(state, app.Bounds(), app.CursorColour(), report, frame,
-                         app.CurrentLens())) {
-            app.PresentFrame(*frame);
-        }
+        state.pointerShape = app.PointerShapeNow();
+        Compose(app, report, lease);
         if (report != nullptr) {
             WatchCrossing(*report);
         }
     }
-    app.UnlockScreen();
+    lease.End();
     SetEvent(app.FrameIdle());
     SwitchToThread();
+}
+
+void RenderThread::Compose(RenderThreadOwner& app, const Pellomarck::CursorReport* report,
+                           Orvex::DirectX::CaptureLease& lease) {
+    Lens::_Base* lens = app.CurrentLens();
+    if (!lease || lens == nullptr) {
+        return;
+    }
+    const Raster::ColourEffect cursorColour = app.CursorColour();
+    const FrameInputs inputs =
+        InputsOf(state, app.Bounds(), cursorColour, report, *lens, app.Settings());
+    if (rest.Rests(inputs)) {
+        return; // the output keeps the picture, and the capture copies nothing
+    }
+    Raster::PixelBuffer* frame = lease.Picture();
+    if (ComposeFrame(state, app.Bounds(), cursorColour, report, frame, lens)) {
+        app.PresentFrame(*frame);
+        rest.Presented(inputs);
+    }
 }
 
 } // namespace Dededid

@@ -5,7 +5,9 @@
 
 #include "app/FocusNews.h"
 #include "app/Frame.h"
+#include "app/FrameRest.h"
 #include "app/MonitorLayout.h"
+#include "directx/FrameCapture.h"
 #include "hooklib/CursorReport.h"
 #include "lens/Lens.h"
 #include "raster/ColourEffect.h"
@@ -28,10 +30,14 @@ public:
     // when the library cannot be asked (then the frame waits itself).
     virtual bool HasCursorPoll() const = 0;
     virtual const Pellomarck::CursorReport* PollCursor(DWORD milliseconds) = 0;
-    virtual Raster::PixelBuffer* CaptureScreen() = 0;
-    virtual void UnlockScreen() = 0;
+    // How long a frame waits for news before it captures (the capture's word).
+    virtual DWORD PollMilliseconds() const = 0;
+    // The screen, lent until the lease ends; an empty lease: nothing captured.
+    virtual Orvex::DirectX::CaptureLease CaptureScreen() = 0;
     virtual void PresentFrame(const Raster::PixelBuffer& frame) = 0;
     virtual Lens::_Base* CurrentLens() const = 0;
+    // The words the lens reads, written by the window thread.
+    virtual const Lens::LensSettings& Settings() const = 0;
     virtual const FocusBounds& Bounds() const = 0;
     virtual Raster::ColourEffect CursorColour() const = 0;
     // The focus slot's latest record; false, without waiting, when there is
@@ -43,6 +49,8 @@ public:
     // True while the focus slot may bring news. The hook library's wait
     // cannot see the slot, so frames then poll it in short slices.
     virtual bool FollowsFocus() const { return false; }
+    // The pointer the system shows now (CurrentPointerShape).
+    virtual PointerShape PointerShapeNow() const;
 
 protected:
     ~RenderThreadOwner() = default;
@@ -66,18 +74,19 @@ public:
     // The frame. Public so tests can run single frames on their own thread.
     void Turn() override;
 
-    // How long a frame waits for news from the hook library; without the
-    // library it waits this long itself, so frames do not spin.
-    static constexpr DWORD kPollMilliseconds = 100;
-    // One slice of that wait while the focus slot is followed.
+    // One slice of the poll's wait while the focus slot is followed.
     static constexpr DWORD kFocusSliceMilliseconds = 10;
 
 private:
     RenderThreadOwner& Owner() const { return *static_cast<RenderThreadOwner*>(owner); }
     void WatchCrossing(const Pellomarck::CursorReport& report);
+    // Draws and presents the frame unless it rests (its picture would be the
+    // one shown). The frame is marked busy and the gate was open.
+    void Compose(RenderThreadOwner& app, const Pellomarck::CursorReport* report,
+                 Orvex::DirectX::CaptureLease& lease);
 
-    // Waits up to kPollMilliseconds for news of the library or of the focus
-    // slot, and answers the library's report.
+    // Waits up to the owner's poll time for news of the library or of the
+    // focus slot, and answers the library's report.
     const Pellomarck::CursorReport* PollReport();
     // Weighs the focus slot against this frame's report; a copy, since the
     // report belongs to the hook library.
@@ -88,6 +97,7 @@ private:
     std::uint64_t previousPoll = 0; // FocusStamp when the last poll returned
     Pellomarck::CursorReport mergedReport{};
     MonitorCrossing crossing;
+    FrameRest rest;
 };
 
 } // namespace Dededid

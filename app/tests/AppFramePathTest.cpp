@@ -12,6 +12,7 @@
 #include "tests/GlimraDriver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -34,6 +35,74 @@ BOOL WINAPI RefuseAttribute(HWND, Orvex::DirectX::CompositionAttributeData*) {
 }
 DWORD Windows11() {
     return 22621;
+}
+
+BOOL WINAPI AcceptAttribute(HWND, Orvex::DirectX::CompositionAttributeData*) {
+    return TRUE;
+}
+
+// Output Duplication as the render thread sees it: the desktop is the known
+// picture, into which a test may have a region painted; a lease counts as a
+// changed desktop only after creation and after such a painting. Each
+// frame's working picture is a copy of the desktop made when the frame asks
+// for it. Leases and pictures are counted: a frame that presents asks for its
+// picture, a frame at rest does not.
+struct DuplicationDouble : Orvex::DirectX::FrameCapture {
+    static inline bool accepts = true;
+    static inline DuplicationDouble* made = nullptr;
+    static constexpr int kRegion = 64; // the painted region: 16, 16 to 80, 80
+
+    DuplicationDouble() { made = this; }
+    ~DuplicationDouble() override {
+        made = nullptr;
+        Raster::Release(desktop);
+        Raster::Release(picture);
+    }
+    bool Create() override {
+        if (!accepts) {
+            return false;
+        }
+        const auto width = std::uint16_t(GetSystemMetrics(SM_CXSCREEN));
+        const auto height = std::uint16_t(GetSystemMetrics(SM_CYSCREEN));
+        Raster::Release(desktop);
+        Raster::Release(picture);
+        if (!Raster::Allocate(desktop, 32, width, height, true) ||
+            !Raster::Allocate(picture, 32, width, height, true)) {
+            return false;
+        }
+        Raster::Fill(desktop, kPicture);
+        changed = true;
+        return true;
+    }
+    // Paints the region on the render thread, before the next lease.
+    void PaintRegion(std::uint32_t colour) { regionColour = colour; }
+    Orvex::DirectX::CaptureLease Acquire() override {
+        ++leases;
+        if (const std::uint32_t colour = regionColour.exchange(0)) {
+            for (int y = 16; y < 16 + kRegion; ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(desktop.bits + y * desktop.pitch);
+                std::fill(row + 16, row + 16 + kRegion, colour);
+            }
+            changed = true;
+        }
+        return Orvex::DirectX::CaptureLease(*this, changed.exchange(false));
+    }
+    unsigned PollMilliseconds() const override { return 33; }
+    Raster::PixelBuffer* LeasePicture() override {
+        ++pictures;
+        Raster::Copy(desktop, picture);
+        return &picture;
+    }
+    void EndLease() override {}
+
+    Raster::PixelBuffer desktop{}, picture{};
+    std::atomic<bool> changed{false};
+    std::atomic<std::uint32_t> regionColour{0};
+    std::atomic<int> leases{0}, pictures{0};
+};
+
+Orvex::DirectX::FrameCapturePtr MakeDuplicationDouble() {
+    return std::make_unique<DuplicationDouble>();
 }
 
 // The capture-excluded output window of this process, if any.
@@ -68,6 +137,7 @@ protected:
         directDraw.accepted = {0};
         installed = std::make_unique<OverlayDoubles::Installed>(&directDraw);
         GetCursorPos(&focus);
+        DuplicationDouble::accepts = true;
     }
     void TearDown() override {
         app.reset();
@@ -139,7 +209,7 @@ protected:
     }
     void StartApp(bool expectOk = true) {
         StartAnswering();
-        app = std::make_unique<Dededid::App>(GetModuleHandleW(nullptr));
+        app = std::make_unique<Dededid::App>(GetModuleHandleW(nullptr), duplication);
         ASSERT_EQ(app->StartupOk(), expectOk);
         window = app->GetHwnd();
         ASSERT_NE(window, nullptr);
@@ -196,6 +266,8 @@ protected:
     }
     Orvex::DirectX::ExclusionSystem previousExclusion;
     std::vector<HWND> lists; // Lens Mode, Cursor Colour, Background Tint, Glass Tint
+    // No Output Duplication unless a test gives one.
+    Orvex::DirectX::DuplicationMaker duplication = nullptr;
 };
 
 TEST_F(AppFramePath, OverlayShowsTheLensOutputAsTheListsChange) {
@@ -262,6 +334,82 @@ TEST_F(AppFramePath, LensIndexOutsideTheModesKeepsTheLensAndTheFrames) {
         ASSERT_FALSE(flip.empty()) << index;
         EXPECT_EQ(CountOther(flip, Effect(kPicture, Raster::kInvert)), 0) << index;
     }
+}
+
+// A pixel of a window as the screen shows it, as 0x00RRGGBB.
+std::uint32_t WindowPixel(HWND window, int x, int y) {
+    HDC dc = GetDC(window);
+    const COLORREF colour = GetPixel(dc, x, y);
+    ReleaseDC(window, dc);
+    return (colour & 0xFFu) << 16 | (colour & 0xFF00u) | (colour >> 16 & 0xFFu);
+}
+
+// Waits, handling this thread's messages, until the window shows the colour
+// at x, y.
+bool WaitForPixel(HWND window, int x, int y, std::uint32_t colour) {
+    HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const DWORD start = GetTickCount();
+    bool shown = false;
+    while (!(shown = WindowPixel(window, x, y) == colour) && GetTickCount() - start < 10000) {
+        WaitPumping(never, 20);
+    }
+    CloseHandle(never);
+    return shown;
+}
+
+// Lets leases leases of the capture pass, handling this thread's messages.
+void LetLeasesPass(const DuplicationDouble& capture, int leases) {
+    HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const int target = capture.leases.load() + leases;
+    while (capture.leases.load() < target) {
+        WaitPumping(never, 10);
+    }
+    CloseHandle(never);
+}
+
+// With Output Duplication a frame presents only what changed the picture:
+// the desktop, or a setting; at rest the window keeps its picture and no
+// frame asks the capture for one.
+TEST_F(AppFramePath, WithOutputDuplicationOnlyChangesArePresented) {
+    directDraw.accepted.clear();
+    Exclusion(&AcceptAffinity);
+    duplication = &MakeDuplicationDouble;
+    StartApp();
+    ASSERT_NE(DuplicationDouble::made, nullptr);
+    DuplicationDouble& capture = *DuplicationDouble::made;
+    const HWND output = OutputWindow();
+    ASSERT_NE(output, nullptr);
+    Choose(0, 5); // None: the desktop as it is
+    ASSERT_TRUE(WaitForPixel(output, 100, 100, kPicture));
+    LetLeasesPass(capture, 2);
+
+    const int pictures = capture.pictures.load();
+    LetLeasesPass(capture, 5);
+    EXPECT_EQ(capture.pictures.load(), pictures) << "at rest";
+
+    capture.PaintRegion(0x00C08040u);
+    EXPECT_TRUE(WaitForPixel(output, 20, 20, 0x00C08040u)) << "changed region";
+    EXPECT_EQ(WindowPixel(output, 100, 100), kPicture);
+    LetLeasesPass(capture, 5);
+    EXPECT_EQ(capture.pictures.load(), pictures + 1) << "one change, one picture";
+
+    Choose(2, 1); // Background Tint: Inverted
+    EXPECT_TRUE(WaitForPixel(output, 100, 100, Effect(kPicture, Raster::kInvert)));
+    EXPECT_EQ(WindowPixel(output, 20, 20), Effect(0x00C08040u, Raster::kInvert));
+}
+
+// The window left out of Output Duplication alone is captured by Direct3D 9:
+// without Output Duplication there is no output to use.
+TEST_F(AppFramePath, WindowLeftOutOfDuplicationOnlyNeedsOutputDuplication) {
+    directDraw.accepted.clear();
+    previousExclusion = Orvex::DirectX::WindowOutput::SetExclusionSystem(
+        {&Windows11, &RefuseAffinity, &AcceptAttribute});
+    DuplicationDouble::accepts = false;
+    duplication = &MakeDuplicationDouble;
+    StartApp(false);
+    EXPECT_TRUE(Answered(L"Unable to create overlay interface!"));
+    EXPECT_FALSE(Answered(L"Unable to create capture interface!"));
+    EXPECT_EQ(OutputWindow(), nullptr);
 }
 
 // Cancels the creation of the application's main window on this thread.

@@ -242,6 +242,21 @@ private:
     std::atomic<std::int64_t> focus{0};
 };
 
+// The screen for every frame, each lease a changed desktop (as Direct3D 9
+// reads it), so every frame asks the lens.
+struct EveryFrameCapture : Orvex::DirectX::FrameCapture {
+    explicit EveryFrameCapture(Raster::PixelBuffer& screen) : screen(screen) {}
+    bool Create() override { return true; }
+    Orvex::DirectX::CaptureLease Acquire() override {
+        return Orvex::DirectX::CaptureLease(*this, true);
+    }
+    unsigned PollMilliseconds() const override { return 100; }
+    Raster::PixelBuffer* LeasePicture() override { return &screen; }
+    void EndLease() override {}
+
+    Raster::PixelBuffer& screen;
+};
+
 class FocusFollowing : public ::testing::Test, public RenderThreadOwner {
 protected:
     void SetUp() override {
@@ -329,10 +344,11 @@ protected:
     const Pellomarck::CursorReport* PollCursor(DWORD milliseconds) override {
         return loader.PollCursorData(milliseconds);
     }
-    Raster::PixelBuffer* CaptureScreen() override { return &screen; }
-    void UnlockScreen() override {}
+    DWORD PollMilliseconds() const override { return capture.PollMilliseconds(); }
+    Orvex::DirectX::CaptureLease CaptureScreen() override { return capture.Acquire(); }
     void PresentFrame(const Raster::PixelBuffer&) override {}
     Lens::_Base* CurrentLens() const override { return const_cast<RecordingLens*>(&lens); }
+    const Lens::LensSettings& Settings() const override { return settings; }
     const FocusBounds& Bounds() const override { return bounds; }
     Raster::ColourEffect CursorColour() const override { return Raster::kNoEffect; }
     bool ReadFocusNews(Focus::FocusNews& news) const override { return tracker.Read(news); }
@@ -345,6 +361,8 @@ protected:
     HANDLE hooksStop = nullptr;
     FocusBounds bounds{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     Raster::PixelBuffer screen{};
+    EveryFrameCapture capture{screen};
+    Lens::LensSettings settings;
     RecordingLens lens{rendered};
     PellomarckLoader loader;
     HookTest::RecordingWindow target;

@@ -27,7 +27,23 @@ public:
     std::atomic<int> focusY{-1};
 };
 
+class SlicedPoll;
+
+// Each lease a changed desktop, as Direct3D 9 reads it, at its pace.
+struct SlicedPollCapture : Orvex::DirectX::FrameCapture {
+    explicit SlicedPollCapture(SlicedPoll& test) : test(test) {}
+    bool Create() override { return true; }
+    Orvex::DirectX::CaptureLease Acquire() override;
+    unsigned PollMilliseconds() const override { return 100; }
+    Raster::PixelBuffer* LeasePicture() override;
+    void EndLease() override;
+
+    SlicedPoll& test;
+};
+
 class SlicedPoll : public ::testing::Test, public RenderThreadOwner {
+    friend struct SlicedPollCapture;
+
 protected:
     void SetUp() override { ASSERT_TRUE(Raster::Allocate(screen, 32, 8, 8, true)); }
     void TearDown() override {
@@ -51,19 +67,11 @@ protected:
         }
         return &quiet;
     }
-    Raster::PixelBuffer* CaptureScreen() override {
-        pollsPerFrame.push_back(pollsThisFrame);
-        pollsThisFrame = 0;
-        return &screen;
-    }
-    void UnlockScreen() override {
-        if (pollsPerFrame.size() == 2) {
-            ResetEvent(gate); // no third frame
-            SetEvent(twoFrames);
-        }
-    }
+    DWORD PollMilliseconds() const override { return capture.PollMilliseconds(); }
+    Orvex::DirectX::CaptureLease CaptureScreen() override { return capture.Acquire(); }
     void PresentFrame(const Raster::PixelBuffer&) override {}
     Lens::_Base* CurrentLens() const override { return const_cast<RecordingLens*>(&lens); }
+    const Lens::LensSettings& Settings() const override { return settings; }
     const FocusBounds& Bounds() const override { return bounds; }
     Raster::ColourEffect CursorColour() const override { return Raster::kNoEffect; }
     bool FollowsFocus() const override { return true; }
@@ -88,6 +96,8 @@ protected:
     Raster::PixelBuffer screen{};
     FocusBounds bounds{0, 0, 1280, 1024};
     RecordingLens lens;
+    Lens::LensSettings settings;
+    SlicedPollCapture capture{*this};
     std::atomic<bool> news{false};
     // Written by the render thread only, read once it is parked.
     std::vector<DWORD> askedFor;
@@ -95,6 +105,23 @@ protected:
     std::vector<int> pollsPerFrame;
     RenderThread frames;
 };
+
+Orvex::DirectX::CaptureLease SlicedPollCapture::Acquire() {
+    test.pollsPerFrame.push_back(test.pollsThisFrame);
+    test.pollsThisFrame = 0;
+    return Orvex::DirectX::CaptureLease(*this, true);
+}
+
+Raster::PixelBuffer* SlicedPollCapture::LeasePicture() {
+    return &test.screen;
+}
+
+void SlicedPollCapture::EndLease() {
+    if (test.pollsPerFrame.size() == 2) {
+        ResetEvent(test.gate); // no third frame
+        SetEvent(test.twoFrames);
+    }
+}
 
 TEST_F(SlicedPoll, QuietFrameWaitsTheWholePollAndSlotNewsEndsTheWait) {
     ASSERT_TRUE(frames.Start(*this, 0));

@@ -5,12 +5,16 @@
 
 #include "app/LensFactory.h"
 #include "app/SystemMonitors.h"
+#include "directx/FrameCapture.h"
 #include "lens/Lens.h"
 #include "raster/PixelBuffer.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 #include <vector>
 #include <windows.h>
 
@@ -31,7 +35,26 @@ void Paint(Raster::PixelBuffer& buffer) {
     }
 }
 
+class FramePath;
+
+// The capture: each lease's picture is the known picture. Like Direct3D 9 every
+// lease counts as a changed desktop unless a test says otherwise, as Output
+// Duplication does when nothing changed.
+struct ScreenDouble : Orvex::DirectX::FrameCapture {
+    explicit ScreenDouble(FramePath& test) : test(test) {}
+    bool Create() override { return true; }
+    Orvex::DirectX::CaptureLease Acquire() override;
+    unsigned PollMilliseconds() const override { return pollMilliseconds; }
+    Raster::PixelBuffer* LeasePicture() override;
+    void EndLease() override;
+
+    FramePath& test;
+    unsigned pollMilliseconds = 100;
+};
+
 class FramePath : public ::testing::Test, public RenderThreadOwner {
+    friend struct ScreenDouble;
+
 protected:
     void SetUp() override {
         gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -97,6 +120,30 @@ protected:
         }
         return false;
     }
+    // Waits until more than count frames have been presented.
+    bool PresentedMoreThan(int count) {
+        while (presents.load() <= count) {
+            if (WaitForSingleObject(presented, 10000) != WAIT_OBJECT_0) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // Lets frames frames end (each one takes a lease and gives it back).
+    void LetFramesRun(int frames) {
+        const int target = unlocks.load() + frames;
+        while (unlocks.load() < target) {
+            Sleep(1);
+        }
+    }
+    // Changes what the frames read while no frame reads it: holds the next
+    // frame in its poll, applies the change, lets the frame go.
+    template <typename Change> void WhileHeld(Change change) {
+        ResetEvent(pollReleased);
+        WaitForSingleObject(pollHeld, INFINITE);
+        change();
+        SetEvent(pollReleased);
+    }
     std::vector<std::uint8_t> Shown() const {
         return std::vector<std::uint8_t>(shown.bits, shown.bits + shown.size);
     }
@@ -105,8 +152,10 @@ protected:
     HANDLE FrameGate() const override { return gate; }
     HANDLE FrameIdle() const override { return idle; }
     bool HasCursorPoll() const override { return withPoll; }
+    DWORD PollMilliseconds() const override { return capture.PollMilliseconds(); }
     const Pellomarck::CursorReport* PollCursor(DWORD milliseconds) override {
         ++polls;
+        polledFor = milliseconds;
         if (WaitForSingleObject(pollReleased, 0) == WAIT_TIMEOUT) {
             // Only a poll that found the release closed says it is held.
             SetEvent(pollHeld);
@@ -116,12 +165,7 @@ protected:
         report.pointerX = pointerX.load();
         return &report;
     }
-    Raster::PixelBuffer* CaptureScreen() override {
-        ++captures;
-        Paint(screen);
-        return &screen;
-    }
-    void UnlockScreen() override { ++unlocks; }
+    Orvex::DirectX::CaptureLease CaptureScreen() override { return capture.Acquire(); }
     void PresentFrame(const Raster::PixelBuffer& frame) override {
         Raster::Copy(frame, shown);
         ++presents;
@@ -131,9 +175,11 @@ protected:
         ++lensReads;
         return lens.load();
     }
+    const Lens::LensSettings& Settings() const override { return settings; }
     const FocusBounds& Bounds() const override { return bounds; }
-    Raster::ColourEffect CursorColour() const override { return Raster::kNoEffect; }
+    Raster::ColourEffect CursorColour() const override { return cursorColour.load(); }
     void PointerCrossed(bool outside) override { ++(outside ? crossedOut : crossedIn); }
+    PointerShape PointerShapeNow() const override { return {true, pointerHandle.load()}; }
 
     HANDLE gate = nullptr, idle = nullptr, presented = nullptr, pollReleased = nullptr,
            pollHeld = nullptr;
@@ -143,9 +189,15 @@ protected:
     FocusBounds bounds{0, 0, kWidth, kHeight};
     Lens::LensSettings settings;
     std::atomic<Lens::_Base*> lens{nullptr};
-    std::atomic<int> polls{0}, captures{0}, unlocks{0}, presents{0};
+    std::atomic<int> polls{0}, captures{0}, pictures{0}, unlocks{0}, presents{0};
+    std::atomic<DWORD> polledFor{0};
+    std::atomic<Raster::ColourEffect> cursorColour{Raster::kNoEffect};
+    // Whether leases count as changed desktops, and a single change to come.
+    std::atomic<bool> desktopAlwaysChanged{true}, desktopChangeOnce{false};
+    ScreenDouble capture{*this};
     std::atomic<int> crossedOut{0}, crossedIn{0};
-    std::atomic<std::int32_t> pointerX{40}; // what the next poll reports
+    std::atomic<std::int32_t> pointerX{40};           // what the next poll reports
+    std::atomic<CursorHandle> pointerHandle{0x10011}; // the shape the system shows
     mutable std::atomic<int> lensReads{0};
     static POINT PointerNow() {
         POINT pointer{};
@@ -157,6 +209,22 @@ protected:
     POINT pointerAtStart = PointerNow();
     RenderThread thread;
 };
+
+Orvex::DirectX::CaptureLease ScreenDouble::Acquire() {
+    ++test.captures;
+    const bool changed = test.desktopAlwaysChanged.load() || test.desktopChangeOnce.exchange(false);
+    return Orvex::DirectX::CaptureLease(*this, changed);
+}
+
+Raster::PixelBuffer* ScreenDouble::LeasePicture() {
+    ++test.pictures;
+    Paint(test.screen);
+    return &test.screen;
+}
+
+void ScreenDouble::EndLease() {
+    ++test.unlocks;
+}
 
 TEST_F(FramePath, OutputShowsTheLensForModeZoomAndTints) {
     StartFrames(0);
@@ -271,6 +339,68 @@ TEST_F(FramePath, EachCrossingOfThePrimaryDisplaysEdgeIsToldOnce) {
         EXPECT_EQ(crossedOut.load(), step.out) << "x " << step.x;
         EXPECT_EQ(crossedIn.load(), step.in) << "x " << step.x;
     }
+}
+
+// With a capture that tells unchanged desktops apart, a frame whose picture
+// would be the one shown presents nothing and asks the capture for no
+// picture; each input of the picture, alone, makes the next frame present.
+TEST_F(FramePath, FrameAtRestPresentsNothingUntilAnInputOfThePictureChanges) {
+    desktopAlwaysChanged = false;
+    capture.pollMilliseconds = 33;
+    StartFrames(0);
+    ASSERT_TRUE(PresentedMoreThan(0)); // the first frame has nothing shown yet
+    EXPECT_EQ(polledFor.load(), 33u);
+    int shownCount = presents.load();
+    LetFramesRun(5);
+    EXPECT_EQ(presents.load(), shownCount);
+    EXPECT_EQ(pictures.load(), shownCount);
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"desktop", [&] { desktopChangeOnce = true; }},
+        {"pointer shape", [&] { pointerHandle = 0x10013; }},
+        {"pointer moved", [&] { pointerX += 3; }},
+        {"focus to the caret",
+         [&] {
+             report.kind = Pellomarck::Caret;
+             report.caretX = 12;
+             report.caretY = 9;
+         }},
+        {"zoom", [&] { Lens::ZoomIn(settings); }},
+        {"glass tint", [&] { settings.glassTint = Raster::kInvert; }},
+        {"pointer colour", [&] { cursorColour = 0x00FF0000u; }},
+    };
+    for (const Change& change : changes) {
+        WhileHeld(change.apply);
+        EXPECT_TRUE(PresentedMoreThan(shownCount)) << change.what;
+        shownCount = presents.load();
+        LetFramesRun(3);
+        EXPECT_EQ(presents.load(), shownCount) << change.what << ": rests again";
+    }
+    Install(1);
+    EXPECT_TRUE(PresentedMoreThan(shownCount)) << "lens of another kind";
+    LetFramesRun(3);
+    EXPECT_EQ(pictures.load(), presents.load());
+}
+
+// Once the lens has its buffers, frames allocate nothing, whether they draw
+// and present or rest.
+TEST_F(FramePath, FramesAfterTheFirstAllocateNothing) {
+    StartFrames(1);
+    ASSERT_TRUE(NextPresent());
+    long before = ::Testing::AllocationCount();
+    ASSERT_TRUE(NextPresent());
+    ASSERT_TRUE(NextPresent());
+    EXPECT_EQ(::Testing::AllocationCount() - before, 0) << "presenting";
+
+    desktopAlwaysChanged = false;
+    LetFramesRun(2);
+    before = ::Testing::AllocationCount();
+    LetFramesRun(5);
+    EXPECT_EQ(::Testing::AllocationCount() - before, 0) << "resting";
 }
 
 } // namespace
