@@ -443,7 +443,7 @@ App::~App() {
 }
 
 Orvex::DirectX::DuplicationMaker App::DefaultDuplication() {
-    return nullptr;
+    return &Orvex::DirectX::MakeSystemDuplication;
 }
 
 int RunApplication(HINSTANCE instance) {

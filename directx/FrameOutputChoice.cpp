@@ -1,5 +1,6 @@
 #include "directx/FrameOutputChoice.h"
 
+#include "directx/DuplicationCapture.h"
 #include "directx/ScreenCapture.h"
 #include "directx/ScreenOverlay.h"
 #include "directx/WindowOutput.h"
@@ -36,6 +37,11 @@ FrameCapturePtr CreateDuplication(DuplicationMaker makeDuplication) {
 }
 
 } // namespace
+
+FrameCapturePtr MakeSystemDuplication() {
+    return FrameCapturePtr(new (std::nothrow)
+                               Dxgi::DuplicationCapture(Dxgi::SystemDuplicationEntries()));
+}
 
 FrameOutputPtr CreateFrameOutput() {
     if (FrameOutputPtr overlay = CreateOverlay()) {

@@ -25,6 +25,8 @@ enum class CaptureKind {
 // Makes an Output Duplication capture, not yet created; null when there is
 // none to be had.
 using DuplicationMaker = FrameCapturePtr (*)();
+// The system's: Dxgi::DuplicationCapture on SystemDuplicationEntries.
+FrameCapturePtr MakeSystemDuplication();
 
 // The output and the capture the program runs with.
 struct FramePath {

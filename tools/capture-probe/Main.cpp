@@ -1,5 +1,5 @@
-// glimra-capture-probe: prints the Windows build, the output and the captures
-// that can be made on this machine, and what 100 frames of Output
+// glimra-capture-probe: prints the Windows build, the output and the capture
+// Glimra would choose, the captures that can be made on this machine, and what 100 frames of Output
 // Duplication report (moved and changed rectangles). Move windows, scroll
 // and type while it runs; it ends after 100 frames or a minute.
 #include "directx/DuplicationCapture.h"
@@ -87,8 +87,13 @@ int main() {
     std::printf("Primary screen %dx%d\n", GetSystemMetrics(SM_CXSCREEN),
                 GetSystemMetrics(SM_CYSCREEN));
     {
-        FrameOutputPtr output = CreateFrameOutput();
-        std::printf("Output: %s\n", Describe(output.get()));
+        // Glimra's own choice, made as at its start-up.
+        const FramePath path = ChooseFramePath(&MakeSystemDuplication);
+        std::printf("Output: %s\n", Describe(path.output.get()));
+        std::printf("Capture with it: %s%s\n",
+                    path.captureKind == CaptureKind::Duplication ? "Output Duplication"
+                                                                 : "Direct3D 9",
+                    path.captureCreated ? "" : " (cannot be made here)");
     }
     {
         Direct3D::ScreenCapture capture;
