@@ -106,11 +106,8 @@ App::App(HINSTANCE instance, Orvex::DirectX::DuplicationMaker makeDuplication)
 
 void App::OnCreate() {
     // The output is made here with the capture that suits it, and shown below.
-    Orvex::DirectX::FramePath path = Orvex::DirectX::ChooseFramePath(makeDuplication);
-    capture = std::move(path.capture);
-    captureKind = path.captureKind;
-    output = std::move(path.output);
-    if (!path.captureCreated) {
+    framePath = Orvex::DirectX::ChooseFramePath(makeDuplication);
+    if (!framePath.captureCreated) {
         ShowStartupFailure(L"Unable to create capture interface!");
         startupOk = false;
     }
@@ -129,11 +126,11 @@ void App::OnCreate() {
     screenSaverRecorded = true;
     RecordScreenSaverFlag(screenSaverWasActive);
 
-    if (!output) {
+    if (!framePath.output) {
         ShowStartupFailure(L"Unable to create overlay interface!");
         startupOk = false;
     } else {
-        output->Show();
+        framePath.output->Show();
     }
 
     hookThread.Start(*this);
@@ -377,16 +374,18 @@ const Pellomarck::CursorReport* App::PollCursor(DWORD milliseconds) {
 }
 
 DWORD App::PollMilliseconds() const {
+    const auto& capture = framePath.capture;
     return capture ? capture->PollMilliseconds() : kPollWithoutCapture;
 }
 
 Orvex::DirectX::CaptureLease App::CaptureScreen() {
+    const auto& capture = framePath.capture;
     return capture ? capture->Acquire() : Orvex::DirectX::CaptureLease();
 }
 
 void App::PresentFrame(const Raster::PixelBuffer& frame) {
-    if (output) {
-        output->Present(&frame);
+    if (framePath.output) {
+        framePath.output->Present(&frame);
     }
 }
 
@@ -433,8 +432,8 @@ App::~App() {
     controls.reset();
     colourDepth.reset();
     trayIcon.reset();
-    output.reset();
-    capture.reset();
+    framePath.output.reset();
+    framePath.capture.reset();
     delete lens.exchange(nullptr);
     frameIdle.Reset();
     frameGate.Reset();

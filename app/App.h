@@ -129,10 +129,10 @@ private:
     // made never ran start-up, and shutdown must not write a guess back.
     bool screenSaverRecorded = false;
     Orvex::DirectX::DuplicationMaker makeDuplication;
-    // Chosen together at start-up (Orvex::DirectX::ChooseFramePath).
-    Orvex::DirectX::FrameCapturePtr capture;
-    Orvex::DirectX::CaptureKind captureKind = Orvex::DirectX::CaptureKind::Direct3D9;
-    Orvex::DirectX::FrameOutputPtr output;
+    // The output and the capture, chosen together at start-up
+    // (Orvex::DirectX::ChooseFramePath); a display change rebuilds them with
+    // Orvex::DirectX::RebuildFramePath, which keeps that choice while it can.
+    Orvex::DirectX::FramePath framePath;
     HICON appIcon = nullptr;
     std::optional<TrayIcon> trayIcon;
     UINT trayMessage = 0;

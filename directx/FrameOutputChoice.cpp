@@ -78,4 +78,18 @@ FramePath ChooseFramePath(DuplicationMaker makeDuplication) {
     return path;
 }
 
+bool RebuildFramePath(FramePath& path, DuplicationMaker makeDuplication) {
+    const bool outputBuilt = path.output && path.output->Create();
+    path.captureCreated = outputBuilt && path.capture && path.capture->Create();
+    if (path.captureCreated) {
+        return true;
+    }
+    // The old output and capture go before the new ones are made: two
+    // overlays or two duplications of one display may not both be had.
+    path.output.reset();
+    path.capture.reset();
+    path = ChooseFramePath(makeDuplication);
+    return path.output && path.captureCreated;
+}
+
 } // namespace Orvex::DirectX

@@ -52,4 +52,11 @@ struct FramePath {
 // Output Duplication is made only for the window output.
 FramePath ChooseFramePath(DuplicationMaker makeDuplication);
 
+// After a display change, on the same thread while no frame runs: the output
+// and the capture chosen at start-up are built anew for the new display,
+// keeping their kinds; only when one of them cannot be built is the choice
+// made again. The output is then created, not shown. False when the path
+// that results lacks an output or a created capture.
+bool RebuildFramePath(FramePath& path, DuplicationMaker makeDuplication);
+
 } // namespace Orvex::DirectX

@@ -188,4 +188,50 @@ TEST_F(OutputChoice, CaptureGoesWithTheOutput) {
     }
 }
 
+// A rebuild keeps the kinds chosen at start-up while they can be built, and
+// chooses again only when one cannot.
+TEST_F(OutputChoice, RebuildKeepsTheChoiceWhileItCanBeBuilt) {
+    struct Row {
+        const char* name;
+        bool overlay, affinity, attribute;
+        bool duplicationAtRebuild;
+        bool keeps; // the same output and capture objects
+        CaptureKind capture;
+        bool ok;
+    };
+    const Row rows[] = {
+        {"overlay", true, true, false, false, true, CaptureKind::Direct3D9, true},
+        {"every capture, duplication kept", false, true, false, true, true,
+         CaptureKind::Duplication, true},
+        {"every capture, duplication lost", false, true, false, false, false,
+         CaptureKind::Direct3D9, true},
+        {"duplication only, duplication lost", false, false, true, false, false,
+         CaptureKind::Direct3D9, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        directDraw.accepted.clear();
+        if (row.overlay) {
+            directDraw.accepted.insert(0);
+        }
+        WindowOutput::SetExclusionSystem({&Windows11,
+                                          row.affinity ? &AcceptAffinity : &RefuseAffinity,
+                                          row.attribute ? &AcceptAttribute : &RefuseAttribute});
+        DuplicationDouble::accepts = true;
+        FramePath path = ChooseFramePath(&MakeDuplicationDouble);
+        ASSERT_NE(path.output, nullptr);
+        const FrameOutput* output = path.output.get();
+        const FrameCapture* capture = path.capture.get();
+        DuplicationDouble::accepts = row.duplicationAtRebuild;
+        DuplicationDouble::made = 0;
+
+        EXPECT_EQ(RebuildFramePath(path, &MakeDuplicationDouble), row.ok);
+        EXPECT_EQ(path.output.get() == output && path.capture.get() == capture, row.keeps);
+        EXPECT_EQ(path.captureKind, row.capture);
+        EXPECT_EQ(path.output != nullptr, row.ok);
+        // The choice is made again only after a failed rebuild.
+        EXPECT_EQ(DuplicationDouble::made, row.keeps || row.overlay ? 0 : 1);
+    }
+}
+
 } // namespace
