@@ -55,6 +55,7 @@ void RegisterLensBenchmarks();
 void RegisterPackingBenchmarks();
 void RegisterFrameBenchmarks();
 void RegisterCaptureBenchmarks();
+void RegisterRestBenchmarks();
 
 // Names of the reference benchmarks, shared by the parts that compare with them.
 std::string MemcpyName(Size size);

@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
     GlimraBench::RegisterPackingBenchmarks();
     GlimraBench::RegisterFrameBenchmarks();
     GlimraBench::RegisterCaptureBenchmarks();
+    GlimraBench::RegisterRestBenchmarks();
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatios(reporter.Fastest());
