@@ -3,6 +3,7 @@
 // own libraries.
 #include "DuplicationDoubles.h"
 #include "directx/DuplicationCapture.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -283,6 +284,75 @@ TEST_F(Duplicating, RegionsThatDoNotFitTheBufferGiveAFullCopyAndGrowIt) {
         EXPECT_EQ(system.context.fullCopies, step.fullCopies) << step.regions;
     }
     EXPECT_EQ(duplication.wrongCalls, 0);
+}
+
+TEST_F(Duplicating, FramesAllocateNothingOnceTheBuffersAreMade) {
+    DuplicationCapture capture(system.Entries());
+    ASSERT_TRUE(capture.Create());
+    Image desktop = Random();
+    Deliver(desktop);
+    ASSERT_NE(capture.Acquire().Picture(), nullptr);
+
+    // Every kind of frame, queued before counting: changed regions, moves,
+    // a pointer-only update, and the time-out after them.
+    std::vector<Image> expected;
+    for (int step = 0; step < 6; ++step) {
+        Frame frame;
+        frame.moves = {{{0, 0}, {1, 1, 21, 11}}};
+        desktop.Move(frame.moves[0]);
+        const RECT region{LONG(step), 30, LONG(step + 10), 40};
+        desktop.Fill(region, random());
+        frame.regions = {region};
+        frame.image = desktop;
+        frame.desktopUpdated = step != 4;
+        if (!frame.desktopUpdated) {
+            frame.moves.clear();
+            frame.regions.clear();
+            desktop = expected.back(); // the desktop did not change
+            frame.image = desktop;
+        }
+        expected.push_back(desktop);
+        duplication.frames.push_back(std::move(frame));
+    }
+    std::vector<bool> matched;
+    matched.reserve(expected.size() + 1);
+    const long before = Testing::AllocationCount();
+    for (std::size_t i = 0; i <= expected.size(); ++i) {
+        CaptureLease lease = capture.Acquire();
+        const Raster::PixelBuffer* picture = lease.Picture();
+        const Image& want = expected[std::min(i, expected.size() - 1)];
+        matched.push_back(picture != nullptr && std::memcmp(picture->bits, want.pixels.data(),
+                                                            want.pixels.size() * 4) == 0);
+    }
+    EXPECT_EQ(Testing::AllocationCount(), before);
+    EXPECT_EQ(matched, std::vector<bool>(expected.size() + 1, true));
+}
+
+TEST_F(Duplicating, BufferThatCannotGrowLeavesFullCopies) {
+    DuplicationCapture capture(system.Entries());
+    ASSERT_TRUE(capture.Create());
+    Image desktop = Random();
+    Deliver(desktop);
+    ASSERT_NE(capture.Acquire().Picture(), nullptr); // the working picture is made
+    Frame frame;
+    for (LONG i = 0; i < 300; ++i) { // more than the first buffer holds
+        const LONG x = i % LONG(kWidth), y = i / LONG(kWidth);
+        frame.regions.push_back({x, y, x + 1, y + 1});
+        desktop.Fill(frame.regions.back(), random());
+    }
+    frame.image = desktop;
+    duplication.frames.push_back(frame);
+    duplication.frames.push_back(frame);
+    for (int i = 0; i < 2; ++i) {
+        Testing::RefuseAllocations(true);
+        CaptureLease lease = capture.Acquire();
+        const bool same =
+            lease.Picture() != nullptr && std::memcmp(lease.Picture()->bits, desktop.pixels.data(),
+                                                      desktop.pixels.size() * 4) == 0;
+        Testing::RefuseAllocations(false);
+        EXPECT_TRUE(same) << "frame " << i;
+    }
+    EXPECT_EQ(system.context.fullCopies, 3);
 }
 
 TEST_F(Duplicating, RotatedOutputIsCopiedUpright) {
