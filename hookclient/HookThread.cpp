@@ -20,12 +20,23 @@ void HookThread::OnStart() {
 }
 
 void HookThread::Turn() {
-    // The hooks are called back inside this call. The one message taken, if
-    // any (WM_QUIT included), is dropped.
+    // The system waits for this thread before it lets any input of the
+    // desktop go on (and removes a low-level hook that keeps it waiting too
+    // long), so the thread never sleeps. MWMO_INPUTAVAILABLE: messages that
+    // are already in the queue wake the wait too, not only new ones.
+    const HANDLE stop = GetStopEvent();
+    if (WaitForMessages(1, &stop, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0) {
+        return;
+    }
     MSG message;
-    PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);
-    SwitchToThread();
-    Sleep(50);
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        // Dropped: neither translated nor dispatched.
+    }
+}
+
+DWORD HookThread::WaitForMessages(DWORD count, const HANDLE* handles, DWORD milliseconds,
+                                  DWORD wakeMask, DWORD flags) {
+    return MsgWaitForMultipleObjectsEx(count, handles, milliseconds, wakeMask, flags);
 }
 
 void HookThread::OnStop() {

@@ -1,7 +1,8 @@
 #pragma once
 // The thread that installs the hook library's hooks with the program's main
-// window as target and keeps pumping, so the system can call the low-level
-// hooks and the window-event callback on it. Windows only.
+// window as target and then waits for messages, so the system can call the
+// low-level hooks and the window-event callback on it the moment it needs
+// to. Windows only.
 
 #include "hookclient/PellomarckLoader.h"
 #include "ui/BaseThread.h"
@@ -39,7 +40,15 @@ public:
 protected:
     void OnStart() override;
     void OnStop() override;
+    // Waits, without a time-out, until a message arrives or the stop event is
+    // signalled, then takes every message of the queue and drops it (WM_QUIT
+    // included). The hooks are called back while the messages are taken.
     void Turn() override;
+
+    // The wait of Turn: MsgWaitForMultipleObjectsEx with these arguments.
+    // Tests replace it to watch the thread wait.
+    virtual DWORD WaitForMessages(DWORD count, const HANDLE* handles, DWORD milliseconds,
+                                  DWORD wakeMask, DWORD flags);
 
 private:
     HookThreadOwner& Owner() const { return *static_cast<HookThreadOwner*>(owner); }

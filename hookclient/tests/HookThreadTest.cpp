@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -122,6 +123,83 @@ TEST(HookThread, InstallsTheHooksPublishesTheMessageAndDropsAQuitMessage) {
     const Pellomarck::CursorReport after = *loader.PollCursorData(10000);
     EXPECT_EQ(after.pointerX, 345);
     EXPECT_EQ(after.pointerY, 256);
+    EXPECT_EQ(answerer.Count(), 0);
+}
+
+// A hook thread whose wait is watched. At its first wait it finds a burst of
+// messages that it has already seen (so only MWMO_INPUTAVAILABLE makes the
+// wait return for them); at every later wait it notes whether any message was
+// left in the queue.
+class WatchedHookThread : public HookThread {
+public:
+    static constexpr int kBurst = 6;
+
+    WatchedHookThread() : secondWait(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~WatchedHookThread() override {
+        Stop();
+        CloseHandle(secondWait);
+    }
+    WatchedHookThread(const WatchedHookThread&) = delete;
+    WatchedHookThread& operator=(const WatchedHookThread&) = delete;
+
+    struct Wait {
+        DWORD count;
+        HANDLE handle;
+        DWORD milliseconds;
+        DWORD wakeMask;
+        DWORD flags;
+        bool queueEmpty;
+        DWORD result;
+    };
+    std::vector<Wait> waits; // read once the thread has stopped or waits again
+    HANDLE secondWait;
+
+protected:
+    DWORD WaitForMessages(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask,
+                          DWORD flags) override {
+        MSG message;
+        if (waits.empty()) {
+            for (int index = 0; index < kBurst; ++index) {
+                PostThreadMessageW(GetCurrentThreadId(), WM_APP + index, 0, 0);
+            }
+            PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE); // seen, left queued
+        }
+        const bool empty = PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE) == FALSE;
+        waits.push_back(Wait{count, handles[0], milliseconds, wakeMask, flags, empty, 0});
+        if (waits.size() == 2) {
+            SetEvent(secondWait);
+        }
+        const DWORD result =
+            HookThread::WaitForMessages(count, handles, milliseconds, wakeMask, flags);
+        waits.back().result = result;
+        return result;
+    }
+};
+
+TEST(HookThread, OneWakeTakesEveryQueuedMessageAndTheThreadOnlyEverWaitsForMessages) {
+    FakeOwner owner;
+    MessageBoxAnswerer answerer(L"Glimra", 3000);
+    WatchedHookThread thread;
+    ASSERT_TRUE(thread.Start(owner));
+    ASSERT_TRUE(owner.WaitForPublication());
+    // Bounded only so a thread that never waits again fails instead of hanging.
+    ASSERT_EQ(WaitForSingleObject(thread.secondWait, 20000), WAIT_OBJECT_0);
+    const HANDLE stop = thread.GetStopEvent();
+    thread.Stop();
+    EXPECT_FALSE(thread.IsBusy());
+    ASSERT_GE(thread.waits.size(), 2u);
+    EXPECT_FALSE(thread.waits[0].queueEmpty);
+    EXPECT_NE(thread.waits[0].result, WAIT_OBJECT_0); // woken by the burst, not by the stop
+    EXPECT_TRUE(thread.waits[1].queueEmpty);          // one wake took all of it
+    for (const WatchedHookThread::Wait& wait : thread.waits) {
+        EXPECT_EQ(wait.count, 1u);
+        EXPECT_EQ(wait.handle, stop);
+        EXPECT_EQ(wait.milliseconds, INFINITE);
+        EXPECT_EQ(wait.wakeMask, static_cast<DWORD>(QS_ALLINPUT));
+        EXPECT_EQ(wait.flags, static_cast<DWORD>(MWMO_INPUTAVAILABLE));
+    }
+    // The stop ended the wait the thread was in; no turn followed it.
+    EXPECT_EQ(thread.waits.back().result, WAIT_OBJECT_0);
     EXPECT_EQ(answerer.Count(), 0);
 }
 
