@@ -1,5 +1,7 @@
 #include "hooklib/HookCore.h"
 
+#include <algorithm>
+
 namespace Pellomarck {
 
 const wchar_t kRefreshMessageName[] = L"Pellomarck_Refresh_Message";
@@ -66,6 +68,45 @@ void CreateSyncObjects(SharedHookState& shared) {
     }
 }
 
+LONG KeepWithin(LONG value, LONG first, LONG end) {
+    return end > first ? std::min(std::max(value, first), end - 1) : value;
+}
+
+// Where a move leads. Inside a low-level mouse hook the system has not moved
+// the pointer yet (GetCursorPos and GetCursorInfo still answer the position
+// before the event); the event's own point is where it goes, in per-monitor
+// physical coordinates, and may lie beyond the screen or the clip rectangle,
+// which the system then keeps the pointer within. The answer is in this
+// process's coordinates, those of its GetCursorPos.
+POINT MoveDestination(const SharedHookState& shared, POINT point) {
+    if (shared.toLogicalPoint != nullptr) {
+        POINT logical = point;
+        if (shared.toLogicalPoint(shared.targetWindow, &logical)) {
+            point = logical;
+        }
+    }
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (GetMonitorInfoW(MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        point = KeepPointWithin(point, monitor.rcMonitor);
+    }
+    RECT clip{};
+    if (GetClipCursor(&clip)) {
+        point = KeepPointWithin(point, clip);
+    }
+    return point;
+}
+
+// Present from Windows 8.1 on; without it the two coordinates are the same.
+PhysicalToLogicalPoint LookUpPhysicalToLogicalPoint() {
+    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    if (user32 == nullptr) {
+        return nullptr;
+    }
+    return reinterpret_cast<PhysicalToLogicalPoint>(reinterpret_cast<void (*)()>(
+        GetProcAddress(user32, "PhysicalToLogicalPointForPerMonitorDPI")));
+}
+
 void CaretStep(HookContext& context) {
     if (!TryLock(*context.shared)) {
         return;
@@ -80,6 +121,11 @@ void CaretStep(HookContext& context) {
 }
 
 } // namespace
+
+POINT KeepPointWithin(POINT point, const RECT& rect) {
+    return POINT{KeepWithin(point.x, rect.left, rect.right),
+                 KeepWithin(point.y, rect.top, rect.bottom)};
+}
 
 void RefreshPointer(CursorReport& tracking) {
     const ForegroundInput input;
@@ -135,6 +181,7 @@ BOOL InstallHooks(HookContext& context, HWND target, const HookProcedures& proce
                             procedures.windowEvent, 0, 0, WINEVENT_OUTOFCONTEXT);
     }
     CreateSyncObjects(shared);
+    shared.toLogicalPoint = LookUpPhysicalToLogicalPoint();
     RefreshPointer(*context.tracking);
     return shared.mouseHook != nullptr && shared.keyboardHook != nullptr &&
            shared.winEventHook != nullptr;
@@ -196,10 +243,14 @@ BOOL Park(HookContext& context) {
 
 LRESULT MouseEvent(HookContext& context, int code, WPARAM message, LPARAM event) {
     SharedHookState& shared = *context.shared;
-    // The position comes from GetCursorInfo, not from the event.
     if (code >= 0 && TargetIsWindow(shared) && message == WM_MOUSEMOVE && TryLock(shared)) {
-        context.tracking->kind = Pointer;
-        RefreshPointer(*context.tracking);
+        CursorReport& tracking = *context.tracking;
+        tracking.kind = Pointer;
+        RefreshPointer(tracking); // the shape; its position is the one before this move
+        const POINT destination =
+            MoveDestination(shared, reinterpret_cast<const MSLLHOOKSTRUCT*>(event)->pt);
+        tracking.pointerX = destination.x;
+        tracking.pointerY = destination.y;
         Publish(shared);
     }
     return CallNextHookEx(shared.mouseHook, code, message, event);

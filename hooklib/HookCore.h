@@ -34,6 +34,11 @@ LRESULT MouseEvent(HookContext& context, int code, WPARAM message, LPARAM event)
 LRESULT KeyboardEvent(HookContext& context, int code, WPARAM message, LPARAM event);
 void WindowEvent(HookContext& context, DWORD event, HWND window);
 
+// The nearest point of rect (right and bottom exclusive), as the system keeps
+// the pointer within a monitor or the clip rectangle; an empty rect keeps
+// nothing.
+POINT KeepPointWithin(POINT point, const RECT& rect);
+
 // Reads the cursor handle and position into tracking, with this thread's
 // input attached to the foreground thread's.
 void RefreshPointer(CursorReport& tracking);

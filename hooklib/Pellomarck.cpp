@@ -10,7 +10,7 @@ namespace {
 using namespace Pellomarck;
 
 SharedHookState gShared = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, kReservedKey, {0, 0}, 0, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, kReservedKey, {0, 0}, 0, nullptr, nullptr, nullptr,
 };
 
 CursorReport gTracking{};

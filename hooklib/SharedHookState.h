@@ -13,17 +13,21 @@
 
 namespace Pellomarck {
 
+// PhysicalToLogicalPointForPerMonitorDPI.
+using PhysicalToLogicalPoint = BOOL(WINAPI*)(HWND window, POINT* point);
+
 struct SharedHookState {
     HINSTANCE module;
     HHOOK mouseHook;
     HHOOK keyboardHook;
     HWINEVENTHOOK winEventHook;
-    HWND targetWindow;     // receives the commands; never cleared
-    DWORD reservedKey;     // VK_OEM_8
-    ReservedKeyFlags keys; // reservedHeld, reservedUsed
-    UINT refreshMessage;   // "Pellomarck_Refresh_Message"
-    HANDLE refreshEvent;   // unnamed: announces news to the poll
-    HANDLE interlock;      // unnamed: guards the tracking record
+    HWND targetWindow;                     // receives the commands; never cleared
+    DWORD reservedKey;                     // VK_OEM_8
+    ReservedKeyFlags keys;                 // reservedHeld, reservedUsed
+    UINT refreshMessage;                   // "Pellomarck_Refresh_Message"
+    HANDLE refreshEvent;                   // unnamed: announces news to the poll
+    HANDLE interlock;                      // unnamed: guards the tracking record
+    PhysicalToLogicalPoint toLogicalPoint; // looked up at installation; null where missing
 };
 
 // What the hook procedures work on: the state and this process's tracking

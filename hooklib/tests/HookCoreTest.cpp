@@ -80,9 +80,16 @@ protected:
         KBDLLHOOKSTRUCT event{key, key == kReservedKey ? 0x29u : 0x1Eu, flags, 0, 0};
         return KeyboardEvent(context, code, message, reinterpret_cast<LPARAM>(&event));
     }
-    LRESULT Mouse(UINT message) {
+    // A mouse event whose own point is at (by default where the pointer is).
+    LRESULT Mouse(UINT message, POINT at = PointerNow()) {
         MSLLHOOKSTRUCT event{};
+        event.pt = at;
         return MouseEvent(context, HC_ACTION, message, reinterpret_cast<LPARAM>(&event));
+    }
+    static POINT PointerNow() {
+        POINT pointer{};
+        GetCursorPos(&pointer);
+        return pointer;
     }
     void ExpectNoHooks() const {
         EXPECT_EQ(shared.mouseHook, nullptr);
@@ -188,6 +195,49 @@ TEST_F(PrivateHookState, HooksDropTheirObservationWhileTheLockIsHeld) {
     EXPECT_EQ(report->kind, Pointer);
     EXPECT_EQ(tracking.kind, None);
     EXPECT_FALSE(IsSignalled(shared.refreshEvent));
+}
+
+// The system has not moved the pointer yet when the hook runs: the report
+// holds the event's own point, kept to the screen as the system keeps the
+// pointer (and to the clip rectangle, which Wine does not keep: below).
+TEST_F(PrivateHookState, MoveIsReportedAtItsOwnPointKeptToTheScreen) {
+    const LONG width = GetSystemMetrics(SM_CXSCREEN);
+    const LONG height = GetSystemMetrics(SM_CYSCREEN);
+    const std::pair<POINT, POINT> cases[] = {
+        {{123, 45}, {123, 45}},
+        {{width + 40, -3}, {width - 1, 0}},
+        {{-50, height + 7}, {0, height - 1}},
+        {{width - 1, height - 1}, {width - 1, height - 1}},
+    };
+    for (const auto& [at, reported] : cases) {
+        tracking.kind = None;
+        ResetEvent(shared.refreshEvent);
+        EXPECT_EQ(Mouse(WM_MOUSEMOVE, at), 0);
+        EXPECT_EQ(tracking.kind, Pointer);
+        EXPECT_EQ(tracking.pointerX, reported.x) << at.x << ", " << at.y;
+        EXPECT_EQ(tracking.pointerY, reported.y) << at.x << ", " << at.y;
+        EXPECT_TRUE(IsSignalled(shared.refreshEvent));
+    }
+}
+
+TEST(KeepPointWithin, GivesTheNearestPointInsideAndLeavesAnEmptyRectAlone) {
+    const RECT clip{100, 100, 200, 200};
+    struct Case {
+        POINT at;
+        RECT rect;
+        POINT kept;
+    };
+    const Case cases[] = {
+        {{150, 160}, clip, {150, 160}},     {{50, 300}, clip, {100, 199}},
+        {{1300, 20}, clip, {199, 100}},     {{200, 200}, clip, {199, 199}},
+        {{100, 99}, clip, {100, 100}},      {{-1920, 5}, RECT{-1920, 0, 0, 1080}, {-1920, 5}},
+        {{7, 8}, RECT{0, 0, 0, 0}, {7, 8}},
+    };
+    for (const Case& c : cases) {
+        const POINT kept = KeepPointWithin(c.at, c.rect);
+        EXPECT_EQ(kept.x, c.kept.x) << c.at.x << ", " << c.at.y;
+        EXPECT_EQ(kept.y, c.kept.y) << c.at.x << ", " << c.at.y;
+    }
 }
 
 TEST_F(PrivateHookState, ClicksAndWheelTurnsRecordNothing) {

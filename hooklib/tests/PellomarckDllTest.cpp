@@ -288,6 +288,42 @@ TEST_F(HookedLibrary, LockAndEventCannotBeOpenedByName) {
     EXPECT_EQ(PollFor(Pellomarck::Pointer).pointerX, 200);
 }
 
+// One relative move sent as input, and nothing after it: the report the
+// move brings is where the pointer then is, also where the move would have
+// taken it beyond the edge of the screen.
+TEST_F(HookedLibrary, OneMoveLeavesTheReportWhereThePointerIs) {
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    struct Case {
+        POINT start;
+        LONG dx;
+        LONG dy;
+    };
+    const Case cases[] = {
+        {{300, 300}, 13, -7},
+        {{300, 300}, 1, 0},
+        {{width - 3, 200}, 40, 0},
+        {{5, height - 2}, -30, 30},
+    };
+    for (const Case& c : cases) {
+        SetCursorPos(c.start.x, c.start.y);
+        PollFor(-1, 100); // whatever the placing brought
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dx = c.dx;
+        input.mi.dy = c.dy;
+        input.mi.dwFlags = MOUSEEVENTF_MOVE;
+        ASSERT_EQ(SendInput(1, &input, sizeof(input)), 1u);
+        const CursorReport report = PollFor(Pellomarck::Pointer);
+        POINT pointer;
+        GetCursorPos(&pointer);
+        EXPECT_NE(pointer.x, c.start.x) << c.start.x << " + " << c.dx; // it did move
+        EXPECT_EQ(report.kind, Pellomarck::Pointer) << c.start.x << " + " << c.dx;
+        EXPECT_EQ(report.pointerX, pointer.x) << c.start.x << " + " << c.dx;
+        EXPECT_EQ(report.pointerY, pointer.y) << c.start.x << " + " << c.dx;
+    }
+}
+
 TEST_F(HookedLibrary, ParkCursorPutsThePointerAtTheCentre) {
     ASSERT_TRUE(loader.ParkCursor());
     const int x = GetSystemMetrics(SM_CXSCREEN) / 2;
