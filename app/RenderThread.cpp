@@ -1,6 +1,7 @@
 #include "app/RenderThread.h"
 
 #include "app/FocusSlot.h"
+#include "app/PointerFollow.h"
 #include "app/StandardPointers.h"
 #include "app/SystemMonitors.h"
 
@@ -22,8 +23,13 @@ PointerShape RenderThreadOwner::PointerShapeNow() const {
     return CurrentPointerShape();
 }
 
+Point RenderThreadOwner::PointerPositionNow() const {
+    return CursorPosition();
+}
+
 RenderThread::RenderThread() {
     state.focusPoint = CursorPosition();
+    drawnPointer = state.focusPoint;
 }
 
 RenderThread::~RenderThread() {
@@ -95,8 +101,14 @@ void RenderThread::Turn() {
     }
     // Without the library the frame waits as long itself, so frames do not spin.
     const Pellomarck::CursorReport* report = nullptr;
+    Pellomarck::CursorReport followed{};
     if (app.HasCursorPoll()) {
         report = PollReport();
+        // Moves that reached no hook still move the arrow and the focus.
+        if (report != nullptr) {
+            followed = FollowPointer(drawnPointer, *report, app.PointerPositionNow());
+            report = &followed;
+        }
     } else {
         WaitForSingleObject(GetStopEvent(), app.PollMilliseconds());
     }

@@ -51,6 +51,8 @@ public:
     virtual bool FollowsFocus() const { return false; }
     // The pointer the system shows now (CurrentPointerShape).
     virtual PointerShape PointerShapeNow() const;
+    // Where the pointer is now (GetCursorPos).
+    virtual Point PointerPositionNow() const;
 
 protected:
     ~RenderThreadOwner() = default;
@@ -98,6 +100,8 @@ private:
     Pellomarck::CursorReport mergedReport{};
     MonitorCrossing crossing;
     FrameRest rest;
+    // Where the arrow was last drawn (see FollowPointer).
+    Point drawnPointer;
 };
 
 } // namespace Dededid

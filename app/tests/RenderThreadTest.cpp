@@ -3,6 +3,7 @@
 // picture goes in, the output receives what the current lens makes of it.
 #include "app/RenderThread.h"
 
+#include "app/Commands.h"
 #include "app/LensFactory.h"
 #include "app/SystemMonitors.h"
 #include "directx/FrameCapture.h"
@@ -180,6 +181,17 @@ protected:
     Raster::ColourEffect CursorColour() const override { return cursorColour.load(); }
     void PointerCrossed(bool outside) override { ++(outside ? crossedOut : crossedIn); }
     PointerShape PointerShapeNow() const override { return {true, pointerHandle.load()}; }
+    // Where the reports put the pointer, unless a test moves it without one.
+    Point PointerPositionNow() const override {
+        if (realPointer) {
+            return RenderThreadOwner::PointerPositionNow();
+        }
+        const std::int32_t x = movedX.load();
+        return x == kNotMoved ? Point{pointerX.load(), 30} : Point{x, movedY.load()};
+    }
+    static constexpr std::int32_t kNotMoved = -100000;
+    std::atomic<std::int32_t> movedX{kNotMoved}, movedY{0};
+    std::atomic<bool> realPointer{false};
 
     HANDLE gate = nullptr, idle = nullptr, presented = nullptr, pollReleased = nullptr,
            pollHeld = nullptr;
@@ -287,6 +299,59 @@ TEST_F(FramePath, FrameThatPassedTheGateBeforeASwitchLeavesTheLensAlone) {
     EXPECT_EQ(lensReads.load(), reads);
     EXPECT_EQ(presents.load(), shownCount);
     EXPECT_EQ(captures.load(), unlocks.load());
+}
+
+// Puts the pointer at x, y and answers whether it stays there. Wine takes the
+// X server's pointer position once a process has connected to the display,
+// which can undo a SetCursorPos made just before: it is made again then.
+bool PutPointer(POINT at) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        SetCursorPos(at.x, at.y);
+        Sleep(10);
+        POINT now{};
+        GetCursorPos(&now);
+        if (now.x == at.x && now.y == at.y) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The pointer moved where no hook saw it (another program's SetCursorPos,
+// for one): the poll brings nothing new, yet the next frame draws the arrow
+// where the pointer is and moves the focus there. The last move is a real
+// SetCursorPos, read through GetCursorPos.
+TEST_F(FramePath, PointerMovedWithoutAReportIsDrawnAndFollowedInTheNextFrame) {
+    constexpr std::uint32_t kArrow = 0x00ABCDEFu;
+    report.kind = Pellomarck::None; // every poll, with the record's stale 40, 30
+    Raster::PixelBufferPtr image = Raster::CreateBuffer();
+    ASSERT_TRUE(Raster::Allocate(*image, 32, 2, 2, false));
+    Raster::Fill(*image, kArrow);
+    PointerShapes pointers; // the arrow, drawn for every shape
+    ASSERT_TRUE(pointers.SetArrow(0, std::move(image), Point{0, 0}));
+    thread.SetPointers(std::move(pointers));
+    StartFrames(kNull);
+    const struct {
+        POINT at;
+        bool real;
+    } steps[] = {{{20, 10}, false}, {{60, 12}, false}, {{70, 50}, true}};
+    for (const auto& step : steps) {
+        if (step.real) {
+            ASSERT_TRUE(PutPointer(step.at));
+            realPointer = true;
+        } else {
+            movedY = step.at.y;
+            movedX = step.at.x;
+        }
+        ASSERT_TRUE(NextPresent());
+        std::uint32_t pixel = 0;
+        std::memcpy(&pixel, shown.bits + step.at.y * shown.pitch + step.at.x * 4, 4);
+        EXPECT_EQ(pixel & 0x00FFFFFFu, kArrow) << step.at.x << ", " << step.at.y;
+        std::memcpy(&pixel, shown.bits + 30 * shown.pitch + 40 * 4, 4);
+        EXPECT_NE(pixel & 0x00FFFFFFu, kArrow) << "drawn at the stale record";
+        EXPECT_EQ(thread.State().focusPoint.x, step.at.x);
+        EXPECT_EQ(thread.State().focusPoint.y, step.at.y);
+    }
 }
 
 TEST_F(FramePath, FramesRunWithoutTheHookLibrary) {
