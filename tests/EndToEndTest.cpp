@@ -2,6 +2,7 @@
 // desktop, driven and observed from this process as a user's tools would:
 // its windows, its controls and their messages, its message boxes and its
 // exit code.
+#include "hooklib/tests/HookTestSupport.h"
 #include "tests/GlimraDriver.h"
 
 #include <algorithm>
@@ -144,6 +145,56 @@ TEST_F(Glimra, StartsWithItsControlWindow) {
     EXPECT_EQ(help.rect.top, 2 * listHeight + 2);
     EXPECT_EQ(help.rect.right, client.right);
     EXPECT_EQ(help.rect.bottom, client.bottom);
+    Quit();
+}
+
+// Another process maps Glimra's hook library and writes over every word of
+// its data with values of its own (its window, its message, the letter A as
+// a key, every flag set) while Glimra runs. Glimra's hooks still pass every
+// key on to the window that has the focus and send nothing to the other
+// process, and Glimra still answers its commands.
+TEST_F(Glimra, LibraryDataWrittenByAnotherProcessSteersNothing) {
+    StartGlimra();
+    const std::wstring probe = ProgramDirectory() + L"..\\hooklib\\tests\\pellomarck_probe.exe";
+    const std::wstring library = ProgramDirectory() + L"Pellomarck.dll";
+    HookTest::RecordingWindow typing(L"Typing", WS_POPUP | WS_VISIBLE, RECT{40, 40, 240, 240});
+    const std::wstring name = L"GlimraEndToEndOverwrite" + std::to_wstring(GetCurrentProcessId());
+    const HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, (name + L".ready").c_str());
+    const HANDLE done = CreateEventW(nullptr, TRUE, FALSE, (name + L".done").c_str());
+    for (const wchar_t* value : {L"window", L"message", L"key", L"held"}) {
+        ResetEvent(ready);
+        ResetEvent(done);
+        std::wstring commandLine =
+            L"\"" + probe + L"\" overwrite " + name + L" " + value + L" \"" + library + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION attacker{};
+        ASSERT_TRUE(CreateProcessW(probe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                   nullptr, nullptr, &startup, &attacker))
+            << value;
+        CloseHandle(attacker.hThread);
+        ASSERT_TRUE(HookTest::PumpUntil(ready, 20000)) << value;
+        SetForegroundWindow(typing.Handle());
+        SetFocus(typing.Handle());
+        typing.typed.clear();
+        typing.keyDowns = 0;
+        HookTest::TypeKey('A');
+        HookTest::TypeKey(VK_UP, KEYEVENTF_EXTENDEDKEY);
+        HookTest::PumpUntilTrue([&] { return typing.keyDowns >= 2; }, 5000);
+        EXPECT_EQ(typing.typed, L"a") << value;
+        EXPECT_EQ(typing.keyDowns, 2) << value;
+        SetEvent(done);
+        EXPECT_EQ(WaitForSingleObject(attacker.hProcess, 20000), WAIT_OBJECT_0) << value;
+        DWORD foreignMessages = 0xFFFFFFFF;
+        GetExitCodeProcess(attacker.hProcess, &foreignMessages);
+        CloseHandle(attacker.hProcess);
+        EXPECT_EQ(foreignMessages, 0u) << value;
+        EXPECT_TRUE(glimra.Running()) << value;
+    }
+    CloseHandle(ready);
+    CloseHandle(done);
+    SendShortcut(window, 4); // Right
+    EXPECT_EQ(Selection(LensMode), 1);
     Quit();
 }
 

@@ -9,13 +9,12 @@
 //              mouse and cursor messages a window-procedure hook would see,
 //              and exits with 1 when the system mapped the library into this
 //              process all the same, else 0
-//   overwrite NAME VALUE
-//              maps the library and writes over every word of its writable
-//              data: VALUE "window" (this process's window), "message" (a
-//              message of its own), "key" (the letter A) or "held" (every
-//              byte 1). Then signals the event NAME.ready and keeps its window
-//              answering until NAME.done is signalled; exits with the number
-//              of messages from WM_USER up that its window received.
+//   overwrite NAME VALUE [LIBRARY]
+//              maps the library (the file LIBRARY when given) and writes over every word of its
+//              writable data: VALUE "window" (this process's window), "message" (a message of its
+//              own), "key" (the letter A) or "held" (every byte 1). Then signals the event
+//              NAME.ready and keeps its window answering until NAME.done is signalled; exits with
+//              the number of messages from WM_USER up that its window received.
 
 #include "hookclient/PellomarckLoader.h"
 
@@ -98,9 +97,11 @@ void OverwriteData(HMODULE module, DWORD value) {
     }
 }
 
-int Overwrite(const char* name, const char* kind) {
+int Overwrite(const char* name, const char* kind, const char* library) {
     const HWND window = MakeWindow(WS_POPUP); // hidden: the keys go to the test's window
-    const HMODULE module = LoadLibraryW(Dededid::PellomarckLoader::kLibraryFileName);
+    const HMODULE module = library != nullptr
+                               ? LoadLibraryA(library)
+                               : LoadLibraryW(Dededid::PellomarckLoader::kLibraryFileName);
     if (window == nullptr || module == nullptr) {
         return -1;
     }
@@ -127,7 +128,7 @@ int main(int argc, char** argv) {
         return ReportMapped();
     }
     if (argc > 3 && std::strcmp(argv[1], "overwrite") == 0) {
-        return Overwrite(argv[2], argv[3]);
+        return Overwrite(argv[2], argv[3], argc > 4 ? argv[4] : nullptr);
     }
     const Dededid::PellomarckLoader loader;
     if (argc > 1 && std::strcmp(argv[1], "uninstall") == 0 && loader.UninstallHook != nullptr) {
