@@ -14,7 +14,7 @@ namespace Dededid::Focus {
 struct AccessibleWorker::State {
     std::atomic<LONG> references{2};
     FocusSlot slot;
-    SRWLOCK questionLock = SRWLOCK_INIT;
+    Orvex::Core::CriticalSection questionLock;
     Question pending{};
     bool hasPending = false;
     Orvex::Core::UniqueHandle wake{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
@@ -91,10 +91,11 @@ void AccessibleWorker::Ask(const Question& question) {
     if (state == nullptr) {
         return;
     }
-    AcquireSRWLockExclusive(&state->questionLock);
-    state->pending = question;
-    state->hasPending = true;
-    ReleaseSRWLockExclusive(&state->questionLock);
+    {
+        Orvex::Core::CriticalSectionHeld held(state->questionLock);
+        state->pending = question;
+        state->hasPending = true;
+    }
     SetEvent(state->wake.Get());
 }
 
@@ -128,11 +129,14 @@ DWORD WINAPI AccessibleWorker::ThreadMain(LPVOID parameter) {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     const HANDLE stopOrWake[2] = {s.stop.Get(), s.wake.Get()};
     while (WaitForMultipleObjects(2, stopOrWake, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
-        AcquireSRWLockExclusive(&s.questionLock);
-        const Question question = s.pending;
-        const bool asked = s.hasPending;
-        s.hasPending = false;
-        ReleaseSRWLockExclusive(&s.questionLock);
+        Question question{};
+        bool asked = false;
+        {
+            Orvex::Core::CriticalSectionHeld held(s.questionLock);
+            question = s.pending;
+            asked = s.hasPending;
+            s.hasPending = false;
+        }
         if (!asked) {
             continue;
         }
@@ -143,9 +147,11 @@ DWORD WINAPI AccessibleWorker::ThreadMain(LPVOID parameter) {
         if (!located || WaitForSingleObject(s.stop.Get(), 0) == WAIT_OBJECT_0) {
             continue;
         }
-        AcquireSRWLockShared(&s.questionLock);
-        const bool superseded = s.hasPending;
-        ReleaseSRWLockShared(&s.questionLock);
+        bool superseded = false;
+        {
+            Orvex::Core::CriticalSectionHeld held(s.questionLock);
+            superseded = s.hasPending;
+        }
         if (superseded) {
             continue; // the newer question is answered next
         }

@@ -4,6 +4,7 @@
 // a frame never waits. Windows only.
 
 #include "app/FocusNews.h"
+#include "ui/CriticalSection.h"
 
 #include <windows.h>
 
@@ -27,7 +28,7 @@ public:
     // Keeps what the slot holds when that is of a later event than stamp, so
     // a late answer never hides a newer one the frame has not read yet.
     void Publish(Pellomarck::ReportKind kind, HWND window, Point point, std::uint64_t stamp) {
-        AcquireSRWLockExclusive(&lock);
+        Orvex::Core::CriticalSectionHeld held(lock);
         if (stamp >= news.stamp) {
             news.sequence = news.sequence + 1 == 0 ? 1 : news.sequence + 1;
             news.kind = kind;
@@ -35,21 +36,20 @@ public:
             news.point = point;
             news.stamp = stamp;
         }
-        ReleaseSRWLockExclusive(&lock);
     }
 
     // False, without waiting, while a writer holds the slot.
     bool TryRead(FocusNews& out) const {
-        if (!TryAcquireSRWLockShared(&lock)) {
+        if (!lock.TryEnter()) {
             return false;
         }
         out = news;
-        ReleaseSRWLockShared(&lock);
+        lock.Leave();
         return true;
     }
 
 private:
-    mutable SRWLOCK lock = SRWLOCK_INIT;
+    mutable Orvex::Core::CriticalSection lock;
     FocusNews news;
 };
 
