@@ -282,6 +282,7 @@ struct CountCase {
     const char* key;
     const char* what;
     unsigned long long margin;
+    bool onlyGrowthCounts;
 };
 
 class GlimraSoakCounts : public ::testing::TestWithParam<CountCase> {};
@@ -308,14 +309,18 @@ TEST_P(GlimraSoakCounts, StayWithinMarginOfStartUp) {
         GTEST_SKIP() << "the system answers 0 for the " << count.what << " of a process";
     }
     EXPECT_LE(end, start + count.margin) << count.what << " grew from " << start;
-    EXPECT_GE(end + count.margin, start) << count.what << " fell from " << start;
+    // Memory handed back is no fault: under load the heap gives pages back to
+    // the system at times of its own, so only growth counts for it.
+    if (!count.onlyGrowthCounts) {
+        EXPECT_GE(end + count.margin, start) << count.what << " fell from " << start;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, GlimraSoakCounts,
-                         ::testing::Values(CountCase{"handles", "handle count", 8},
-                                           CountCase{"gdi", "GDI object count", 8},
-                                           CountCase{"user", "USER object count", 8},
-                                           CountCase{"private", "private memory", 1u << 20}),
+                         ::testing::Values(CountCase{"handles", "handle count", 8, false},
+                                           CountCase{"gdi", "GDI object count", 8, false},
+                                           CountCase{"user", "USER object count", 8, false},
+                                           CountCase{"private", "private memory", 1u << 20, true}),
                          [](const ::testing::TestParamInfo<CountCase>& info) {
                              return std::string(info.param.key);
                          });
