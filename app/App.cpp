@@ -23,8 +23,29 @@ constexpr DWORD kFocusWorkerWaitMilliseconds = 500;
 // The Direct3D 9 capture's pace, kept for frames that have no capture at all.
 constexpr DWORD kPollWithoutCapture = 100;
 
+// How often adding the tray icon is tried again while the shell refuses it.
+constexpr UINT kTrayRetryMilliseconds = 3000;
+// A display that cannot be captured or shown after a mode change is tried
+// again this often, for this long: mode changes come in bursts, and making
+// the capture or the output can fail for a moment during one.
+constexpr UINT kDisplayRetryMilliseconds = 250;
+constexpr DWORD kDisplayRetryLimit = 5000;
+
 HANDLE ManualResetEvent() {
     return CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
+
+// Lets message through the filter that keeps messages of processes of lower
+// integrity from an elevated one. The filter and its function exist from
+// Windows 7 on, so the function is looked up at run time.
+void AllowMessageFromAnyProcess(HWND window, UINT message) {
+    using FilterFunction = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
+    constexpr DWORD kAllow = 1; // MSGFLT_ALLOW
+    const auto filter = reinterpret_cast<FilterFunction>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "ChangeWindowMessageFilterEx")));
+    if (filter != nullptr) {
+        filter(window, message, kAllow, nullptr);
+    }
 }
 
 void ShowStartupFailure(const wchar_t* text) {
@@ -41,17 +62,28 @@ void FillList(Orvex::GUI::Control::DropList& list, const ListItem* items, int co
     }
 }
 
-Raster::ColourEffect SelectedValue(Orvex::GUI::Control::DropList& list) {
-    return Raster::ColourEffect(list.GetCurSelData());
+// The value of the selected item, or nothing when the list has no window or
+// no selection. The selection index decides, never the value: "Inverted"
+// carries 0xFFFFFFFF, which is also what CB_ERR reads as.
+std::optional<Raster::ColourEffect> SelectedValue(Orvex::GUI::Control::DropList& list) {
+    const LRESULT index = list.GetCurSel();
+    if (index == CB_ERR) {
+        return std::nullopt;
+    }
+    return Raster::ColourEffect(SendMessageW(list.GetHwnd(), CB_GETITEMDATA, WPARAM(index), 0));
 }
 
 // Selects the item delta steps away from the current one, wrapping at both
-// ends, and answers its index. Setting the selection sends no notification.
+// ends, and answers its index; CB_ERR for a list without window or items.
+// Setting the selection sends no notification.
 int StepSelection(Orvex::GUI::Control::DropList& list, int delta) {
-    const int index = StepItem(int(list.GetCurSel()), int(list.GetCount()), delta);
-    if (HWND window = list.GetHwnd()) {
-        SendMessageW(window, CB_SETCURSEL, WPARAM(index), 0);
+    const HWND window = list.GetHwnd();
+    const LRESULT count = window != nullptr ? list.GetCount() : CB_ERR;
+    if (count == CB_ERR || count <= 0) {
+        return CB_ERR;
     }
+    const int index = StepItem(int(list.GetCurSel()), int(count), delta);
+    SendMessageW(window, CB_SETCURSEL, WPARAM(index), 0);
     return index;
 }
 
@@ -90,6 +122,13 @@ App::App(HINSTANCE instance, Orvex::DirectX::DuplicationMaker makeDuplication)
     trayIcon->SetWindow(hwnd);
     trayIcon->SetCallbackMessage(trayMessage);
     trayIcon->Update();
+    // A restarted shell announces itself to every top-level window, also to
+    // an elevated one.
+    taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
+    if (hwnd != nullptr) {
+        AllowMessageFromAnyProcess(hwnd, taskbarCreatedMessage);
+    }
+    AfterTrayChange();
 
     hInstance = instance;
     closeQuits = true;
@@ -223,7 +262,67 @@ void App::SelectLens(int index) {
         next->SetSettings(&settings);
     }
     lens.store(next.release());
-    SetEvent(frameGate.Get());
+    // Frames stay paused while the display is being rebuilt.
+    if (display == DisplayState::Ready) {
+        SetEvent(frameGate.Get());
+    }
+}
+
+void App::OnDisplayChange() {
+    // Shutdown changes the mode itself, twice, while the window still exists;
+    // after a rebuild has given up the program is ending anyway.
+    if (shuttingDown || display == DisplayState::GivenUp) {
+        return;
+    }
+    ResetEvent(frameGate.Get());
+    // A frame that is taking its lease right now counts as busy once it has it.
+    captureLock.Enter();
+    captureLock.Leave();
+    WaitForSingleObject(frameIdle.Get(), INFINITE);
+    // A burst of changes keeps the time of the first failure.
+    if (display == DisplayState::Ready) {
+        display = DisplayState::Rebuilding;
+        rebuildStart = GetTickCount();
+    }
+    TryRebuildDisplay();
+}
+
+void App::TryRebuildDisplay() {
+    const wchar_t* failure = RebuildDisplay();
+    if (failure == nullptr) {
+        display = DisplayState::Ready;
+        KillTimer(hwnd, kDisplayRetryTimer);
+        SetEvent(frameGate.Get());
+        return;
+    }
+    if (GetTickCount() - rebuildStart < kDisplayRetryLimit) {
+        SetTimer(hwnd, kDisplayRetryTimer, kDisplayRetryMilliseconds, nullptr);
+        return;
+    }
+    // Given up: the end of a failed start-up, with the gate left closed.
+    display = DisplayState::GivenUp;
+    KillTimer(hwnd, kDisplayRetryTimer);
+    ShowStartupFailure(failure);
+    PostQuitMessage(1);
+}
+
+const wchar_t* App::RebuildDisplay() {
+    // The frame reads the capture while it waits for news and takes its
+    // lease before it marks itself busy: the capture is rebuilt or replaced
+    // only under captureLock, which those reads take too.
+    {
+        Orvex::Core::CriticalSectionHeld held(captureLock);
+        Orvex::DirectX::RebuildFramePath(framePath, makeDuplication);
+    }
+    if (!framePath.captureCreated) {
+        return L"Unable to create capture interface!";
+    }
+    focusBounds = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (!framePath.output) {
+        return L"Unable to create overlay interface!";
+    }
+    framePath.output->Show();
+    return nullptr;
 }
 
 bool App::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -234,8 +333,29 @@ bool App::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRE
     const UINT shortcutMessage = refreshMessage.load();
     if (shortcutMessage != 0 && message == shortcutMessage) {
         OnShortcut(wParam);
+    } else if (taskbarCreatedMessage != 0 && message == taskbarCreatedMessage) {
+        // Shutdown removes the icon; a shell restart meanwhile brings nothing back.
+        if (!shuttingDown) {
+            trayIcon->AddAgain();
+            AfterTrayChange();
+        }
+    } else if (message == WM_DISPLAYCHANGE) {
+        OnDisplayChange();
+    } else if (message == WM_TIMER && wParam == kDisplayRetryTimer) {
+        if (display == DisplayState::Rebuilding && !shuttingDown) {
+            TryRebuildDisplay();
+        }
+    } else if (message == WM_TIMER && wParam == kTrayRetryTimer) {
+        if (!shuttingDown) {
+            trayIcon->Update();
+            AfterTrayChange();
+        }
     } else if (message == WM_SIZE && wParam == SIZE_MINIMIZED) {
-        Show(SW_HIDE);
+        // Hidden only while the tray icon can bring it back; otherwise it
+        // stays minimised on the taskbar.
+        if (trayIcon && trayIcon->IsAdded()) {
+            Show(SW_HIDE);
+        }
     } else if (message == WM_SIZE && wParam == SIZE_RESTORED) {
         Show(SW_SHOW);
     } else if (trayMessage != 0 && message == trayMessage && lParam == WM_LBUTTONDBLCLK) {
@@ -290,6 +410,21 @@ void App::RecapturePointers() {
     }
 }
 
+void App::AfterTrayChange() {
+    if (hwnd == nullptr) {
+        return;
+    }
+    if (trayIcon->IsAdded()) {
+        KillTimer(hwnd, kTrayRetryTimer);
+        return;
+    }
+    SetTimer(hwnd, kTrayRetryTimer, kTrayRetryMilliseconds, nullptr);
+    // A window hidden in the notification area would now be lost for good.
+    if (!IsWindowVisible(hwnd)) {
+        ShowWindow(hwnd, SW_SHOWMINNOACTIVE);
+    }
+}
+
 void App::OnShortcut(WPARAM code) {
     switch (code) {
     case Pellomarck::Down:
@@ -332,12 +467,19 @@ void App::StepLensMode(int delta) {
     if (!controlsReady) {
         return;
     }
-    SelectLens(StepSelection(controls->lensModeList, delta));
+    const int index = StepSelection(controls->lensModeList, delta);
+    if (index != CB_ERR) {
+        SelectLens(index);
+    }
 }
 
 void App::StepTint(Orvex::GUI::Control::DropList& list, Raster::ColourEffect& word) {
-    StepSelection(list, +1);
-    StoreTint(word, SelectedValue(list));
+    if (StepSelection(list, +1) == CB_ERR) {
+        return;
+    }
+    if (const auto value = SelectedValue(list)) {
+        StoreTint(word, *value);
+    }
 }
 
 bool App::OnControlCommand(HWND control, UINT code, WPARAM value, LRESULT& result) {
@@ -350,17 +492,27 @@ bool App::OnControlCommand(HWND control, UINT code, WPARAM value, LRESULT& resul
     auto changed = [&](Orvex::GUI::Control::DropList& list) {
         return control == list.GetHwnd() && list.IsChangeCode(code);
     };
+    // A list that answers no selection changes no setting.
     if (changed(c.backgroundTintList)) {
-        StoreTint(settings.backgroundTint, SelectedValue(c.backgroundTintList));
+        if (const auto value = SelectedValue(c.backgroundTintList)) {
+            StoreTint(settings.backgroundTint, *value);
+        }
     }
     if (changed(c.glassTintList)) {
-        StoreTint(settings.glassTint, SelectedValue(c.glassTintList));
+        if (const auto value = SelectedValue(c.glassTintList)) {
+            StoreTint(settings.glassTint, *value);
+        }
     }
     if (changed(c.lensModeList)) {
-        SelectLens(int(c.lensModeList.GetCurSel()));
+        const LRESULT index = c.lensModeList.GetCurSel();
+        if (index != CB_ERR) {
+            SelectLens(int(index));
+        }
     }
     if (changed(c.cursorColourList)) {
-        cursorColour.store(SelectedValue(c.cursorColourList));
+        if (const auto value = SelectedValue(c.cursorColourList)) {
+            cursorColour.store(*value);
+        }
     }
     return false;
 }
@@ -374,13 +526,23 @@ const Pellomarck::CursorReport* App::PollCursor(DWORD milliseconds) {
 }
 
 DWORD App::PollMilliseconds() const {
+    Orvex::Core::CriticalSectionHeld held(captureLock);
     const auto& capture = framePath.capture;
     return capture ? capture->PollMilliseconds() : kPollWithoutCapture;
 }
 
 Orvex::DirectX::CaptureLease App::CaptureScreen() {
+    Orvex::Core::CriticalSectionHeld held(captureLock);
     const auto& capture = framePath.capture;
-    return capture ? capture->Acquire() : Orvex::DirectX::CaptureLease();
+    Orvex::DirectX::CaptureLease lease;
+    // Behind a closed gate the capture may be about to be replaced: a lease
+    // is taken only while frames run, and then the frame counts as busy
+    // before the lock is let go, so a rebuild waits for its end.
+    if (capture && WaitForSingleObject(frameGate.Get(), 0) == WAIT_OBJECT_0) {
+        ResetEvent(frameIdle.Get());
+        lease = capture->Acquire();
+    }
+    return lease;
 }
 
 void App::PresentFrame(const Raster::PixelBuffer& frame) {
@@ -405,6 +567,11 @@ void App::StopPumping(Orvex::Core::Thread::BaseThread& thread) {
 }
 
 App::~App() {
+    shuttingDown = true;
+    if (hwnd != nullptr) {
+        KillTimer(hwnd, kDisplayRetryTimer);
+        KillTimer(hwnd, kTrayRetryTimer);
+    }
     // Frames end first (also one parked at the closed gate): nothing below may
     // be in use by a frame.
     renderThread.Stop();

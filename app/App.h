@@ -15,6 +15,7 @@
 #include "directx/FrameOutputChoice.h"
 #include "hookclient/HookThread.h"
 #include "lens/Lens.h"
+#include "ui/CriticalSection.h"
 #include "ui/DropList.h"
 #include "ui/SDIAppWnd.h"
 #include "ui/Static.h"
@@ -94,6 +95,17 @@ private:
     void PointerCrossed(bool outside) override;
     bool FollowsFocus() const override { return followsFocus.load(); }
 
+    // Keeps the window reachable after the tray icon was added or refused:
+    // while the icon is missing, adding is retried on a timer and a hidden
+    // window comes back minimised on the taskbar.
+    void AfterTrayChange();
+    // WM_DISPLAYCHANGE: pauses frames and makes the capture, the focus
+    // limits and the output anew for the new mode; a failure is tried again
+    // for a few seconds, then ends the program as a failed start-up.
+    void OnDisplayChange();
+    void TryRebuildDisplay();
+    // Null when done, else the start-up message of the part that failed.
+    const wchar_t* RebuildDisplay();
     void CreateControls();
     // While the pointer is on another display the system draws its own
     // pointers there; they are replaced again when it comes back.
@@ -136,6 +148,16 @@ private:
     HICON appIcon = nullptr;
     std::optional<TrayIcon> trayIcon;
     UINT trayMessage = 0;
+    UINT taskbarCreatedMessage = 0;
+    static constexpr UINT_PTR kTrayRetryTimer = 1;
+    static constexpr UINT_PTR kDisplayRetryTimer = 2;
+    enum class DisplayState { Ready, Rebuilding, GivenUp };
+    DisplayState display = DisplayState::Ready;
+    DWORD rebuildStart = 0;
+    bool shuttingDown = false;
+    // Held while the capture is rebuilt, and while the render thread reads
+    // it outside its busy mark (the frame's poll and lease).
+    mutable Orvex::Core::CriticalSection captureLock;
     std::atomic<Raster::ColourEffect> cursorColour{Raster::kNoEffect};
     std::optional<Orvex::GUI::Tools::ColourDepth> colourDepth;
     Lens::LensSettings settings;

@@ -21,7 +21,19 @@ bool IsNewShell() {
     return ntFamily && major >= 5;
 }
 
+BOOL WINAPI NotifyShell(DWORD message, PNOTIFYICONDATAW data) {
+    return Shell_NotifyIconW(message, data);
+}
+
+TrayIcon::NotifyFunction notifyFunction = &NotifyShell;
+
 } // namespace
+
+TrayIcon::NotifyFunction TrayIcon::SetNotifyFunction(NotifyFunction function) {
+    const NotifyFunction previous = notifyFunction;
+    notifyFunction = function != nullptr ? function : &NotifyShell;
+    return previous;
+}
 
 TrayIcon::TrayIcon() {
     newShell = IsNewShell();
@@ -73,14 +85,25 @@ void TrayIcon::Update() {
     if (data.uCallbackMessage != 0) {
         data.uFlags |= NIF_MESSAGE;
     }
-    Shell_NotifyIconW(added ? NIM_MODIFY : NIM_ADD, &data);
-    added = true;
-    dirty = false;
+    if (added) {
+        notifyFunction(NIM_MODIFY, &data);
+        dirty = false;
+    } else if (notifyFunction(NIM_ADD, &data)) {
+        added = true;
+        dirty = false;
+    }
+}
+
+bool TrayIcon::AddAgain() {
+    added = false;
+    dirty = true;
+    Update();
+    return added;
 }
 
 void TrayIcon::Remove() {
     if (added) {
-        Shell_NotifyIconW(NIM_DELETE, &data);
+        notifyFunction(NIM_DELETE, &data);
     }
     added = false;
     dirty = false;

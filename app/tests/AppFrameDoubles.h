@@ -16,12 +16,28 @@ namespace AppFrameDoubles {
 
 inline constexpr std::uint32_t kPicture = 0x00306090u; // every captured pixel
 
-// The capture surface: every lock shows the known picture.
+// A picture in which every pixel tells where it came from: its row in the
+// upper and its column in the lower twelve bits, so a wrong region, a wrong
+// zoom or a missing enlargement all show in the output.
+inline std::uint32_t Gradient(int x, int y) {
+    return std::uint32_t(y & 0xFFF) << 12 | std::uint32_t(x & 0xFFF);
+}
+
+// The capture surface: every lock shows the known picture, kPicture
+// everywhere unless paint is set.
 struct PictureSurface : ComStubs::Direct3DSurface9 {
     UINT width = 0, height = 0;
+    std::uint32_t (*paint)(int x, int y) = nullptr;
     std::vector<std::uint32_t> memory;
     STDMETHOD(LockRect)(D3DLOCKED_RECT* out, const RECT*, DWORD) override {
         memory.assign(std::size_t(width) * height, kPicture);
+        if (paint != nullptr) {
+            for (UINT y = 0; y < height; ++y) {
+                for (UINT x = 0; x < width; ++x) {
+                    memory[std::size_t(y) * width + x] = paint(int(x), int(y));
+                }
+            }
+        }
         out->Pitch = INT(width * 4);
         out->pBits = memory.data();
         return D3D_OK;
@@ -45,12 +61,19 @@ struct PictureDevice : ComStubs::Direct3DDevice9 {
 struct PictureDirect3D : ComStubs::Direct3D9 {
     PictureDevice device;
     D3DDISPLAYMODE mode{};
+    bool refuseDevice = false; // as a driver in the middle of a mode change
+    int deviceRequests = 0;
     STDMETHOD(GetAdapterDisplayMode)(UINT, D3DDISPLAYMODE* out) override {
         *out = mode;
         return D3D_OK;
     }
     STDMETHOD(CreateDevice)
     (UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS*, IDirect3DDevice9** out) override {
+        ++deviceRequests;
+        if (refuseDevice) {
+            *out = nullptr;
+            return D3DERR_NOTAVAILABLE;
+        }
         device.AddRef();
         *out = &device;
         return D3D_OK;
@@ -103,8 +126,11 @@ struct RecordingDirectDraw : OverlayDoubles::DirectDraw {
     }
 };
 
+// The exit code of the last quit message taken from this thread's queue.
+inline int lastQuitCode = -1;
+
 // Handles what is sent or posted to this thread's windows until the event
-// is signalled or the time is up.
+// is signalled or the time is up. A quit message is noted, not acted on.
 inline bool WaitPumping(HANDLE event, DWORD timeoutMs) {
     const DWORD start = GetTickCount();
     for (;;) {
@@ -120,6 +146,7 @@ inline bool WaitPumping(HANDLE event, DWORD timeoutMs) {
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
+                lastQuitCode = int(message.wParam);
                 continue;
             }
             TranslateMessage(&message);

@@ -1,28 +1,26 @@
-// The whole application in this process, its capture and overlay on
-// recording Direct3D 9 and DirectDraw 7 doubles: a known picture goes in,
-// the overlay's back buffer at every flip holds what the current lens and
-// tints make of it, and the drop lists change that as the user chooses.
-// No hook library lies beside this test, so no report moves the focus and
-// no pointer is drawn: the picture is fully determined.
-#include "app/App.h"
-#include "app/tests/AppFrameDoubles.h"
-#include "directx/Direct3DBase.h"
-#include "directx/WindowOutput.h"
+// The whole application in this process over the DirectX doubles of
+// AppHarness.h: the overlay's back buffer at every flip holds what the
+// current lens and tints make of the known picture, and the drop lists
+// change that as the user chooses. No hook library lies beside this test, so
+// no report moves the focus: it stays where the pointer was at start.
+#include "app/SystemCursors.h"
+#include "app/TrayIcon.h"
+#include "app/tests/AppHarness.h"
 #include "raster/ColourEffect.h"
-#include "tests/GlimraDriver.h"
+#include "raster/CursorImage.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
-#include <gtest/gtest.h>
-#include <memory>
 #include <string>
 #include <vector>
 #include <windows.h>
 
 namespace {
 
-using namespace AppFrameDoubles;
+using AppFrameDoubles::kPicture;
+using AppFrameDoubles::WaitPumping;
+using AppHarness::AppTest;
+using AppHarness::Gradient;
 
 BOOL WINAPI AcceptAffinity(HWND, DWORD) {
     return TRUE;
@@ -105,6 +103,13 @@ Orvex::DirectX::FrameCapturePtr MakeDuplicationDouble() {
     return std::make_unique<DuplicationDouble>();
 }
 
+std::uint32_t Effect(std::uint32_t pixel, Raster::ColourEffect effect) {
+    Raster::PixelBuffer one{};
+    Raster::Wrap(one, 1, 1, &pixel, 0);
+    Raster::ApplyColourEffect(one, effect);
+    return pixel & 0x00FFFFFFu;
+}
+
 // The capture-excluded output window of this process, if any.
 HWND OutputWindow() {
     for (HWND window : GlimraDriver::WindowsOf(GetCurrentProcessId(), L"")) {
@@ -116,189 +121,106 @@ HWND OutputWindow() {
     return nullptr;
 }
 
-std::uint32_t Effect(std::uint32_t pixel, Raster::ColourEffect effect) {
-    Raster::PixelBuffer one{};
-    Raster::Wrap(one, 1, 1, &pixel, 0);
-    Raster::ApplyColourEffect(one, effect);
-    return pixel & 0x00FFFFFFu;
-}
+// A point of the output and the picture value expected there, written out.
+struct Sample {
+    int x, y;
+    std::uint32_t value;
+};
 
-class AppFramePath : public ::testing::Test {
+// Fullscreen at zoom 2 with the focus in the top-left corner: the top-left
+// quarter of the picture, each pixel a 2 x 2 block.
+const Sample kFullscreenPlain[] = {
+    {100, 100, 0x032032}, // from 50, 50
+    {101, 37, 0x012032},  // from 50, 18
+    {640, 3, 0x001140},   // from 320, 1
+    {799, 599, 0x12B18F}, // from 399, 299
+};
+// The same, inverted.
+const Sample kFullscreenInverted[] = {
+    {100, 100, 0xFCDFCD},
+    {101, 37, 0xFEDFCD},
+    {640, 3, 0xFFEEBF},
+    {799, 599, 0xED4E70},
+};
+
+class AppFramePath : public AppTest {
 protected:
     void SetUp() override {
-        width = GetSystemMetrics(SM_CXSCREEN);
-        height = GetSystemMetrics(SM_CYSCREEN);
-        direct3D = &d3d;
-        d3d.mode = {UINT(width), UINT(height), 60, D3DFMT_X8R8G8B8};
-        previousDirect3D =
-            Orvex::DirectX::Direct3D::Direct3DBase::SetCreateFunction(&CreatePictureDirect3D);
-        directDraw.screenWidth = DWORD(width);
-        directDraw.screenHeight = DWORD(height);
-        directDraw.accepted = {0};
-        installed = std::make_unique<OverlayDoubles::Installed>(&directDraw);
-        GetCursorPos(&focus);
+        AppTest::SetUp();
         DuplicationDouble::accepts = true;
+        // The focus point starts at the pointer: put it in the corner.
+        SetCursorPos(0, 0);
+        POINT pointer{-1, -1};
+        GetCursorPos(&pointer);
+        ASSERT_EQ(pointer.x, 0);
+        ASSERT_EQ(pointer.y, 0);
+        ASSERT_GE(width, 800);
+        ASSERT_GE(height, 600);
     }
-    void TearDown() override {
-        app.reset();
-        if (answerer != nullptr) {
-            SetEvent(stopAnswering);
-            WaitForSingleObject(answerer, INFINITE);
-            CloseHandle(answerer);
-            CloseHandle(stopAnswering);
-            DeleteCriticalSection(&boxLock);
+    template <std::size_t N>
+    void ExpectSamples(const std::vector<std::uint8_t>& flip, const Sample (&samples)[N],
+                       const char* what) {
+        ASSERT_FALSE(flip.empty()) << what;
+        for (const Sample& s : samples) {
+            EXPECT_EQ(At(flip, s.x, s.y), s.value) << what << " at " << s.x << "," << s.y;
         }
-        Orvex::DirectX::WindowOutput::SetExclusionSystem(previousExclusion);
-        installed.reset();
-        Orvex::DirectX::Direct3D::Direct3DBase::SetCreateFunction(previousDirect3D);
-        direct3D = nullptr;
     }
-
-    // Every message box of this process is answered with OK by a thread of
-    // its own, and its text kept: the boxes of start-up are modal on this
-    // thread (output failure) or on the hook thread (missing library).
-    static DWORD WINAPI AnswerBoxes(LPVOID parameter) {
-        auto* self = static_cast<AppFramePath*>(parameter);
-        while (WaitForSingleObject(self->stopAnswering, 20) == WAIT_TIMEOUT) {
-            for (HWND box : GlimraDriver::WindowsOf(GetCurrentProcessId(), L"#32770")) {
-                std::wstring text;
-                for (HWND child = FindWindowExW(box, nullptr, L"Static", nullptr); child != nullptr;
-                     child = FindWindowExW(box, child, L"Static", nullptr)) {
-                    text += GlimraDriver::Text(child);
-                }
-                // A box still being made has no text yet: answer it on a later round.
-                if (!IsWindowVisible(box) || text.empty()) {
-                    continue;
-                }
-                EnterCriticalSection(&self->boxLock);
-                self->boxTexts.push_back(text);
-                LeaveCriticalSection(&self->boxLock);
-                PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                const DWORD start = GetTickCount();
-                while (IsWindow(box) && GetTickCount() - start < 5000) {
-                    Sleep(10);
-                }
-            }
-        }
-        return 0;
-    }
-    bool Answered(const wchar_t* text) {
-        EnterCriticalSection(&boxLock);
-        bool found = false;
-        for (const std::wstring& box : boxTexts) {
-            found = found || box.find(text) != std::wstring::npos;
-        }
-        LeaveCriticalSection(&boxLock);
-        return found;
-    }
-    // Waits (handling this thread's messages) until a box with text was answered.
-    bool WaitForAnswered(const wchar_t* text) {
-        HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        const DWORD start = GetTickCount();
-        while (!Answered(text) && GetTickCount() - start < 10000) {
-            WaitPumping(never, 20);
-        }
-        CloseHandle(never);
-        return Answered(text);
-    }
-
-    void StartAnswering() {
-        InitializeCriticalSection(&boxLock);
-        stopAnswering = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        answerer = CreateThread(nullptr, 0, &AnswerBoxes, this, 0, nullptr);
-    }
-    void StartApp(bool expectOk = true) {
-        StartAnswering();
-        app = std::make_unique<Dededid::App>(GetModuleHandleW(nullptr), duplication);
-        ASSERT_EQ(app->StartupOk(), expectOk);
-        window = app->GetHwnd();
-        ASSERT_NE(window, nullptr);
-        // No library beside this program: the hook thread says so.
-        ASSERT_TRUE(WaitForAnswered(L"Unable to install hook!"));
-        for (const GlimraDriver::Control& control : GlimraDriver::ReadControls(window)) {
-            if (_wcsicmp(control.className.c_str(), L"ComboBox") == 0) {
-                lists.push_back(control.window);
-            }
-        }
-        std::sort(lists.begin(), lists.end(), [&](HWND a, HWND b) {
-            RECT ra, rb;
-            GetWindowRect(a, &ra);
-            GetWindowRect(b, &rb);
-            return ra.left < rb.left;
-        });
-        ASSERT_EQ(lists.size(), 4u);
-    }
-    void Choose(int list, int item) {
-        SendMessageW(lists[list], CB_SETCURSEL, WPARAM(item), 0);
-        SendMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(lists[list]), CBN_SELCHANGE),
-                     LPARAM(lists[list]));
-    }
-    std::vector<std::uint8_t> NextFlip() { return AppFrameDoubles::NextFlip(directDraw); }
-    std::uint32_t At(const std::vector<std::uint8_t>& flip, int x, int y) const {
-        return AppFrameDoubles::At(directDraw, flip, x, y);
-    }
-    int CountOther(const std::vector<std::uint8_t>& flip, std::uint32_t colour) const {
-        int other = 0;
-        for (int y = 0; y < height; y += 7) {
-            for (int x = 0; x < width; x += 5) {
-                other += At(flip, x, y) != colour;
-            }
-        }
-        return other;
-    }
-
-    int width = 0, height = 0;
-    PictureDirect3D d3d;
-    RecordingDirectDraw directDraw;
-    std::unique_ptr<OverlayDoubles::Installed> installed;
-    Orvex::DirectX::Direct3D::Direct3DCreateFunction previousDirect3D = nullptr;
-    POINT focus{};
-    std::unique_ptr<Dededid::App> app;
-    HWND window = nullptr;
-    HANDLE answerer = nullptr;
-    HANDLE stopAnswering = nullptr;
-    CRITICAL_SECTION boxLock;
-    std::vector<std::wstring> boxTexts;
     // The system's answers unless a test gives its own.
     void Exclusion(Orvex::DirectX::DisplayAffinityFunction affinity) {
         previousExclusion = Orvex::DirectX::WindowOutput::SetExclusionSystem(
             {&Windows11, affinity, &RefuseAttribute});
     }
-    Orvex::DirectX::ExclusionSystem previousExclusion;
-    std::vector<HWND> lists; // Lens Mode, Cursor Colour, Background Tint, Glass Tint
-    // No Output Duplication unless a test gives one.
-    Orvex::DirectX::DuplicationMaker duplication = nullptr;
+    // The doubles take on another display size, as the system does after a
+    // mode change, and the window is told so.
+    void ChangeDisplay(int newWidth, int newHeight) {
+        d3d.mode.Width = UINT(newWidth);
+        d3d.mode.Height = UINT(newHeight);
+        directDraw.screenWidth = DWORD(newWidth);
+        directDraw.screenHeight = DWORD(newHeight);
+        SendMessageW(window, WM_DISPLAYCHANGE, 32, MAKELPARAM(newWidth, newHeight));
+    }
+    // The picture's value at x, y inverted.
+    static std::uint32_t Inverted(int x, int y) { return ~Gradient(x, y) & 0x00FFFFFFu; }
 };
 
 TEST_F(AppFramePath, OverlayShowsTheLensOutputAsTheListsChange) {
     StartApp();
-    std::vector<std::uint8_t> flip = NextFlip();
-    ASSERT_FALSE(flip.empty());
-    EXPECT_EQ(CountOther(flip, kPicture), 0) << "Fullscreen, no tint";
+    ExpectSamples(NextFlip(), kFullscreenPlain, "Fullscreen, no tint");
 
+    // A list that answers no selection changes nothing.
+    Choose(3, -1);
+    ExpectSamples(NextFlip(), kFullscreenPlain, "Glass Tint without selection");
     Choose(3, 1); // Glass Tint: Inverted
-    flip = NextFlip();
-    ASSERT_FALSE(flip.empty());
-    EXPECT_EQ(CountOther(flip, Effect(kPicture, Raster::kInvert)), 0) << "inverted glass";
+    ExpectSamples(NextFlip(), kFullscreenInverted, "inverted glass");
 
-    Choose(2, 2); // Background Tint: Blue, no effect while the lens covers all
-    flip = NextFlip();
-    EXPECT_EQ(CountOther(flip, Effect(kPicture, Raster::kInvert)), 0);
+    Choose(2, 1); // Background Tint: Inverted, no effect while the lens covers all
+    ExpectSamples(NextFlip(), kFullscreenInverted, "background under Fullscreen");
 
     Choose(0, 1); // Lens Mode: Window, a glass around the focus point
+    std::vector<std::uint8_t> flip = NextFlip();
+    ASSERT_FALSE(flip.empty());
+    // The corner farthest from the focus point shows the inverted background.
+    EXPECT_EQ(At(flip, width - 1, height - 1), Inverted(width - 1, height - 1));
+    EXPECT_EQ(At(flip, 799, 599), 0xDA8CE0u) << "from 799, 599, inverted";
+
+    Choose(2, 0); // Background Tint: Normal
     flip = NextFlip();
     ASSERT_FALSE(flip.empty());
-    const int fx = std::clamp(int(focus.x), 0, width - 1);
-    const int fy = std::clamp(int(focus.y), 0, height - 1);
-    EXPECT_EQ(At(flip, fx, fy), Effect(kPicture, Raster::kInvert)) << "glass at the focus";
-    // The corner farthest from the focus point shows the tinted background.
-    const int cx = fx < width / 2 ? width - 1 : 0;
-    const int cy = fy < height / 2 ? height - 1 : 0;
-    EXPECT_EQ(At(flip, cx, cy), Effect(kPicture, 0x000000FFu)) << "blue background";
-
-    Choose(0, 5); // None: the whole screen is background
+    EXPECT_EQ(At(flip, 799, 599), 0x25731Fu);
+    Choose(2, -1); // no selection: the background stays as it is
+    Choose(0, -1); // no selection: the lens stays
     flip = NextFlip();
-    EXPECT_EQ(CountOther(flip, Effect(kPicture, 0x000000FFu)), 0);
+    ASSERT_FALSE(flip.empty());
+    EXPECT_EQ(At(flip, 799, 599), 0x25731Fu);
+
+    Choose(2, 1);
+    Choose(0, 5); // None: the whole screen is background, unmagnified
+    flip = NextFlip();
+    ASSERT_FALSE(flip.empty());
+    for (const Sample& s :
+         {Sample{300, 200, 0xF37ED3}, Sample{100, 100, 0xF9BF9B}, Sample{799, 599, 0xDA8CE0}}) {
+        EXPECT_EQ(At(flip, s.x, s.y), s.value) << s.x << "," << s.y;
+    }
 }
 
 TEST_F(AppFramePath, WindowOutputWhenThereIsNoOverlayAndCaptureExclusionWorks) {
@@ -327,12 +249,10 @@ TEST_F(AppFramePath, NoOutputWhenCaptureExclusionIsRefused) {
 TEST_F(AppFramePath, LensIndexOutsideTheModesKeepsTheLensAndTheFrames) {
     StartApp();
     Choose(3, 1); // Glass Tint: Inverted, to tell the full-screen lens apart
-    ASSERT_EQ(CountOther(NextFlip(), Effect(kPicture, Raster::kInvert)), 0);
+    ExpectSamples(NextFlip(), kFullscreenInverted, "before");
     for (int index : {-1, 6, 1000}) {
         app->SelectLens(index);
-        const std::vector<std::uint8_t> flip = NextFlip();
-        ASSERT_FALSE(flip.empty()) << index;
-        EXPECT_EQ(CountOther(flip, Effect(kPicture, Raster::kInvert)), 0) << index;
+        ExpectSamples(NextFlip(), kFullscreenInverted, std::to_string(index).c_str());
     }
 }
 
@@ -444,6 +364,207 @@ TEST_F(AppFramePath, MainWindowThatCannotBeMadeLeavesTheScreenSaverFlagAlone) {
     const bool after = ScreenSaverFlag();
     SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, original ? TRUE : FALSE, nullptr, 0);
     EXPECT_FALSE(after);
+}
+
+// Wine keeps the flag per process, so it is read back in this one.
+TEST_F(AppFramePath, ScreenSaverFlagIsAsBeforeAfterANormalRun) {
+    const bool original = ScreenSaverFlag();
+    for (const bool active : {false, true, false}) {
+        SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, active ? TRUE : FALSE, nullptr, 0);
+        StartApp();
+        ASSERT_FALSE(NextFlip().empty()) << active;
+        app.reset();
+        EXPECT_EQ(ScreenSaverFlag(), active);
+        StopAnswering();
+    }
+    SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, original ? TRUE : FALSE, nullptr, 0);
+}
+
+// The order in which start-up reads the pointer image and replaces the
+// system cursors: 'c' for a device context made to read a cursor, 'r' for a
+// replaced system cursor.
+// Only this thread's calls are recorded: start-up runs here, frames on the
+// render thread.
+std::string startupOrder;
+DWORD startupThread = 0;
+HDC RecordCursorRead() {
+    if (GetCurrentThreadId() == startupThread) {
+        startupOrder += 'c';
+    }
+    return CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr);
+}
+BOOL WINAPI RecordCursorReplacement(HCURSOR cursor, DWORD) {
+    if (GetCurrentThreadId() == startupThread) {
+        startupOrder += 'r';
+    }
+    DestroyCursor(cursor); // the system keeps its own cursors in this test
+    return TRUE;
+}
+
+TEST_F(AppFramePath, PointerImageIsReadBeforeTheSystemCursorsAreReplaced) {
+    startupOrder.clear();
+    startupThread = GetCurrentThreadId();
+    const Raster::CursorDcFunction previousRead = Raster::SetCursorDcFunction(&RecordCursorRead);
+    const Dededid::CursorReplaceFunction previousReplace =
+        Dededid::SetCursorReplaceFunction(&RecordCursorReplacement);
+    StartApp();
+    Raster::SetCursorDcFunction(previousRead);
+    Dededid::SetCursorReplaceFunction(previousReplace);
+    // Under Wine SetSystemCursor changes nothing, so only the order can show
+    // that the image is the real arrow and not an invisible cursor.
+    const std::size_t reads = startupOrder.find_first_not_of('c');
+    ASSERT_NE(reads, std::string::npos) << startupOrder;
+    EXPECT_GE(reads, 1u) << startupOrder;
+    EXPECT_EQ(startupOrder.substr(reads), std::string(13, 'r')) << startupOrder;
+}
+
+// A shell that refuses new icons until it is ready; it counts the adds.
+bool shellReady = false;
+int addsAsked = 0;
+int addsTaken = 0;
+BOOL WINAPI StandInShell(DWORD message, PNOTIFYICONDATAW) {
+    if (message != NIM_ADD) {
+        return TRUE;
+    }
+    ++addsAsked;
+    addsTaken += shellReady;
+    return shellReady;
+}
+
+TEST_F(AppFramePath, ControlWindowCannotBeLostWhileTheTrayIconIsMissing) {
+    shellReady = false;
+    addsAsked = addsTaken = 0;
+    const Dededid::TrayIcon::NotifyFunction original =
+        Dededid::TrayIcon::SetNotifyFunction(&StandInShell);
+    StartApp();
+    EXPECT_EQ(addsAsked, 1);
+    // Not ready at start-up: minimised, the window stays on the taskbar.
+    ShowWindow(window, SW_MINIMIZE);
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_TRUE(IsIconic(window));
+    ShowWindow(window, SW_RESTORE);
+
+    // The add is tried again a few seconds later.
+    shellReady = true;
+    HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const DWORD start = GetTickCount();
+    while (addsTaken == 0 && GetTickCount() - start < 15000) {
+        AppFrameDoubles::WaitPumping(never, 50);
+    }
+    ASSERT_EQ(addsTaken, 1);
+    ShowWindow(window, SW_MINIMIZE);
+    EXPECT_FALSE(IsWindowVisible(window)) << "hidden while the icon can bring it back";
+
+    // The shell restarts and refuses the icon at first: the hidden window
+    // comes back minimised on the taskbar.
+    const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    shellReady = false;
+    SendMessageW(window, taskbarCreated, 0, 0);
+    EXPECT_EQ(addsAsked, 3);
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_TRUE(IsIconic(window));
+    // The next broadcast finds the shell ready.
+    shellReady = true;
+    SendMessageW(window, taskbarCreated, 0, 0);
+    EXPECT_EQ(addsTaken, 2);
+    ShowWindow(window, SW_RESTORE);
+    ShowWindow(window, SW_MINIMIZE);
+    EXPECT_FALSE(IsWindowVisible(window));
+    CloseHandle(never);
+    app.reset();
+    Dededid::TrayIcon::SetNotifyFunction(original);
+}
+
+int FlipsSoFar(AppFrameDoubles::RecordingDirectDraw& directDraw) {
+    EnterCriticalSection(&directDraw.recording.lock);
+    const int flips = directDraw.recording.flips;
+    LeaveCriticalSection(&directDraw.recording.lock);
+    return flips;
+}
+
+// The overlay's rows are 12 bytes longer than 4 bytes a pixel.
+std::size_t FlipBytes(int width, int height) {
+    return std::size_t(width * 4 + 12) * std::size_t(height);
+}
+
+TEST_F(AppFramePath, DisplayChangeRebuildsCaptureAndOutputAtTheNewSize) {
+    StartApp();
+    std::vector<std::uint8_t> flip = NextFlip();
+    EXPECT_EQ(flip.size(), FlipBytes(width, height));
+    ChangeDisplay(800, 600);
+    flip = NextFlip();
+    ASSERT_EQ(flip.size(), FlipBytes(800, 600));
+    // The top-left quarter of the new picture, from 399, 299 at the corner.
+    EXPECT_EQ(At(flip, 799, 599), 0x12B18Fu);
+    EXPECT_EQ(At(flip, 101, 37), 0x012032u);
+}
+
+TEST_F(AppFramePath, FailedRebuildPausesFramesUntilItSucceeds) {
+    StartApp();
+    ASSERT_FALSE(NextFlip().empty());
+    d3d.refuseDevice = true;
+    ChangeDisplay(800, 600);
+    // No frame runs while the capture cannot be made.
+    HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const int flips = FlipsSoFar(directDraw);
+    AppFrameDoubles::WaitPumping(never, 1000);
+    EXPECT_EQ(FlipsSoFar(directDraw), flips);
+    // A lens switch meanwhile does not let frames through either.
+    Choose(0, 5);
+    AppFrameDoubles::WaitPumping(never, 300);
+    EXPECT_EQ(FlipsSoFar(directDraw), flips);
+    CloseHandle(never);
+    d3d.refuseDevice = false; // the next try succeeds
+    const std::vector<std::uint8_t> flip = NextFlip();
+    ASSERT_EQ(flip.size(), FlipBytes(800, 600));
+    EXPECT_EQ(At(flip, 799, 599), 0x25731Fu) << "None, from 799, 599";
+    EXPECT_FALSE(Answered(L"Unable to create capture interface!"));
+}
+
+TEST_F(AppFramePath, RebuildThatKeepsFailingEndsTheProgramAsAFailedStartup) {
+    StartApp();
+    ASSERT_FALSE(NextFlip().empty());
+    directDraw.accepted.clear(); // no overlay, and no window output either
+    Exclusion(&RefuseAffinity);
+    ChangeDisplay(800, 600);
+    ASSERT_TRUE(WaitForAnswered(L"Unable to create overlay interface!"));
+    HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    AppFrameDoubles::WaitPumping(never, 100);
+    CloseHandle(never);
+    EXPECT_EQ(AppFrameDoubles::lastQuitCode, 1);
+    EXPECT_FALSE(Answered(L"Unable to create capture interface!"));
+}
+
+// A shell whose removal of the icon, made during shutdown, comes with a
+// display change, as shutdown's own mode changes bring while the window
+// still exists: the capture must not be made again then.
+HWND shutdownWindow = nullptr;
+AppFrameDoubles::PictureDirect3D* shutdownDirect3D = nullptr;
+int requestsBeforeRemoval = -1;
+int requestsAfterRemoval = -1;
+BOOL WINAPI ShellChangingTheDisplayOnRemoval(DWORD message, PNOTIFYICONDATAW) {
+    if (message == NIM_DELETE && shutdownWindow != nullptr) {
+        requestsBeforeRemoval = shutdownDirect3D->deviceRequests;
+        SendMessageW(shutdownWindow, WM_DISPLAYCHANGE, 32, MAKELPARAM(800, 600));
+        requestsAfterRemoval = shutdownDirect3D->deviceRequests;
+    }
+    return TRUE;
+}
+
+TEST_F(AppFramePath, DisplayChangeDuringShutdownIsIgnored) {
+    const Dededid::TrayIcon::NotifyFunction original =
+        Dededid::TrayIcon::SetNotifyFunction(&ShellChangingTheDisplayOnRemoval);
+    StartApp();
+    ASSERT_FALSE(NextFlip().empty());
+    shutdownWindow = window;
+    shutdownDirect3D = &d3d;
+    d3d.mode.Width = 800;
+    d3d.mode.Height = 600;
+    app.reset();
+    shutdownWindow = nullptr;
+    Dededid::TrayIcon::SetNotifyFunction(original);
+    ASSERT_GE(requestsBeforeRemoval, 1) << "the icon was not removed";
+    EXPECT_EQ(requestsAfterRemoval, requestsBeforeRemoval);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 #include <windows.h>
 
 namespace Dededid {
@@ -52,6 +53,54 @@ TEST_F(TrayIconTest, LongTipIsCutAndTerminated) {
     icon.SetWindow(window);
     icon.Update();
     EXPECT_EQ(icon.Data().uFlags, UINT(NIF_TIP));
+}
+
+// A stand-in shell that records what it is asked and refuses adds while it
+// is not ready.
+std::vector<DWORD> asked;
+bool shellReady = true;
+BOOL WINAPI StandInShell(DWORD message, PNOTIFYICONDATAW) {
+    asked.push_back(message);
+    return message != NIM_ADD || shellReady;
+}
+
+TEST_F(TrayIconTest, RefusedAddIsTriedAgainAndARestartedShellGetsTheIconAnew) {
+    asked.clear();
+    shellReady = false;
+    const TrayIcon::NotifyFunction original = TrayIcon::SetNotifyFunction(&StandInShell);
+    {
+        TrayIcon icon;
+        icon.SetWindow(window);
+        icon.SetTip(L"Glimra");
+        icon.Update();
+        EXPECT_FALSE(icon.IsAdded());
+        icon.Update(); // still waiting: asked again
+        EXPECT_FALSE(icon.IsAdded());
+        icon.Remove(); // nothing to delete
+        EXPECT_EQ(asked, (std::vector<DWORD>{NIM_ADD, NIM_ADD}));
+
+        shellReady = true;
+        icon.SetTip(L"Glimra");
+        icon.Update();
+        EXPECT_TRUE(icon.IsAdded());
+        icon.SetTip(L"Glimra again");
+        icon.Update();
+        EXPECT_EQ(asked.back(), DWORD(NIM_MODIFY));
+        EXPECT_EQ(icon.Data().uFlags, UINT(NIF_TIP));
+
+        // After a restart the shell knows no icon: add, not modify.
+        EXPECT_TRUE(icon.AddAgain());
+        EXPECT_EQ(asked.back(), DWORD(NIM_ADD));
+        shellReady = false;
+        EXPECT_FALSE(icon.AddAgain());
+        EXPECT_FALSE(icon.IsAdded());
+        shellReady = true;
+        EXPECT_TRUE(icon.AddAgain());
+        asked.clear();
+    }
+    // The destructor removes the added icon.
+    EXPECT_EQ(asked, (std::vector<DWORD>{NIM_DELETE}));
+    EXPECT_EQ(TrayIcon::SetNotifyFunction(original), &StandInShell);
 }
 
 } // namespace
