@@ -344,6 +344,10 @@ TEST_F(Glimra, PutsBackTheDisplayModeOfItsStart) {
     other.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
     ASSERT_EQ(ChangeDisplaySettingsW(&other, 0), DISP_CHANGE_SUCCESSFUL);
     ASSERT_EQ(CurrentMode().dmPelsWidth, 1024u);
+    // Glimra makes its capture and output anew for the new mode and runs on;
+    // one it could not make would be given up with its box after five seconds.
+    EXPECT_EQ(glimra.WaitForMessageBox(L"Unable to create", 6000), nullptr);
+    EXPECT_TRUE(glimra.Running());
     Quit();
     const DEVMODEW after = CurrentMode();
     EXPECT_EQ(after.dmPelsWidth, original.dmPelsWidth);
