@@ -5,10 +5,12 @@
 #include "app/ScreenSaver.h"
 #include "app/StandardPointers.h"
 #include "app/SystemCursors.h"
+#include "hooklib/ReservedKey.h"
 #include "ui/MessageLoop.h"
 #include "ui/WndClass.h"
 
 #include <atomic>
+#include <cstdint>
 #include <utility>
 
 namespace Dededid {
@@ -113,6 +115,7 @@ App::App(HINSTANCE instance, Orvex::DirectX::DuplicationMaker makeDuplication)
     } else {
         SendMessageW(hwnd, WM_SETICON, ICON_SMALL, LPARAM(appIcon));
         SendMessageW(hwnd, WM_SETICON, ICON_BIG, LPARAM(appIcon));
+        sessionNotification.emplace(hwnd);
     }
     RepaintChildren();
 
@@ -364,6 +367,8 @@ bool App::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRE
         ShowSystemCursors(wParam != 0);
     } else if (message == WM_SETTINGCHANGE && wParam == SPI_SETCURSORS && !reloadingCursors) {
         RecapturePointers();
+    } else if (message == WM_WTSSESSION_CHANGE) {
+        OnSessionChange(wParam);
     }
     return false;
 }
@@ -422,6 +427,15 @@ void App::AfterTrayChange() {
     // A window hidden in the notification area would now be lost for good.
     if (!IsWindowVisible(hwnd)) {
         ShowWindow(hwnd, SW_SHOWMINNOACTIVE);
+    }
+}
+
+void App::OnSessionChange(WPARAM change) {
+    // A key held down when the session was locked or switched away lifts
+    // where the keyboard hook cannot see it.
+    if (Pellomarck::SessionChangeResetsKeys(static_cast<std::uint32_t>(change)) &&
+        hookThread.Loader().ForgetHeldKeys != nullptr) {
+        hookThread.Loader().ForgetHeldKeys();
     }
 }
 
@@ -595,6 +609,7 @@ App::~App() {
     // The controls (last declared first), then the display mode saved at
     // construction, the tray icon (already removed), the output and the
     // capture, the lens and the frame events.
+    sessionNotification.reset();
     controlsReady = false;
     controls.reset();
     colourDepth.reset();

@@ -9,6 +9,7 @@
 #include "app/Frame.h"
 #include "app/LensFactory.h"
 #include "app/RenderThread.h"
+#include "app/SessionNotification.h"
 #include "app/SystemCursors.h"
 #include "app/TrayIcon.h"
 #include "directx/FrameCapture.h"
@@ -113,6 +114,7 @@ private:
     // The user's pointer scheme changed: new pictures, replaced again.
     void RecapturePointers();
     void OnShortcut(WPARAM code);
+    void OnSessionChange(WPARAM change);
     void StepLensMode(int delta);
     // Selects the next item of a tint list and stores its value in word.
     void StepTint(Orvex::GUI::Control::DropList& list, Raster::ColourEffect& word);
@@ -163,6 +165,8 @@ private:
     Lens::LensSettings settings;
     std::atomic<Lens::_Base*> lens{nullptr};
     std::optional<Controls> controls;
+    // Lock, unlock and session switches reach the main window while it exists.
+    std::optional<SessionNotification> sessionNotification;
     // False while the controls are being made or destroyed: their
     // notifications then reach no half-made or half-gone object.
     bool controlsReady = false;

@@ -50,6 +50,7 @@ PellomarckLoader::PellomarckLoader(const wchar_t* fileName) {
     PollCursorData = Find<PollCursorDataEntry>(library, "PollCursorData");
     GetWindowMessage = Find<GetWindowMessageEntry>(library, "GetWindowMessage");
     ParkCursor = Find<ParkCursorEntry>(library, "ParkCursor");
+    ForgetHeldKeys = Find<ForgetHeldKeysEntry>(library, "ForgetHeldKeys");
 }
 
 PellomarckLoader::~PellomarckLoader() {

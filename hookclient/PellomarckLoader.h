@@ -1,6 +1,6 @@
 #pragma once
 // Binds the hook library at run time: loads it from the program's own
-// directory and looks up its five exports. Every caller tests an entry for
+// directory and looks up its six exports. Every caller tests an entry for
 // null before calling it. Windows only.
 
 #include "hooklib/CursorReport.h"
@@ -17,6 +17,7 @@ public:
     using PollCursorDataEntry = Pellomarck::CursorReport*(WINAPI*)(DWORD milliseconds);
     using GetWindowMessageEntry = UINT(WINAPI*)();
     using ParkCursorEntry = BOOL(WINAPI*)();
+    using ForgetHeldKeysEntry = BOOL(WINAPI*)();
 
     static constexpr const wchar_t* kLibraryFileName = L"Pellomarck.dll";
 
@@ -43,6 +44,8 @@ public:
     PollCursorDataEntry PollCursorData = nullptr;
     GetWindowMessageEntry GetWindowMessage = nullptr;
     ParkCursorEntry ParkCursor = nullptr;
+    // Has the keyboard hook forget the keys it holds (after a session change).
+    ForgetHeldKeysEntry ForgetHeldKeys = nullptr;
 };
 
 // The full path of fileName in the directory of the program's executable;

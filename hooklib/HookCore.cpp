@@ -9,6 +9,8 @@ const wchar_t kRefreshMessageName[] = L"Pellomarck_Refresh_Message";
 namespace {
 
 static_assert(sizeof(void*) != 4 || sizeof(CURSORINFO) == 20, "cbSize of the 32-bit structure");
+static_assert(kKeyExtended == LLKHF_EXTENDED && kKeyInjected == LLKHF_INJECTED);
+static_assert(kStrokeExtended == KEYEVENTF_EXTENDEDKEY && kStrokeKeyUp == KEYEVENTF_KEYUP);
 
 // Shares the calling thread's input state with the foreground thread's for
 // the life of the object, so GetCursorInfo answers for the foreground
@@ -162,7 +164,8 @@ BOOL InstallHooks(HookContext& context, HWND target, const HookProcedures& proce
     shared.targetWindow = target;
     // Flags left set by an earlier run would swallow every key-down of the
     // desktop until the reserved key went down and up once more.
-    shared.keys = ReservedKeyFlags{0, 0};
+    ResetReservedKey(shared.keys);
+    shared.keysResetRequested = 0;
     if (shared.mouseHook == nullptr) {
         shared.mouseHook = SetWindowsHookExW(WH_MOUSE_LL, procedures.mouse, shared.module, 0);
     }
@@ -241,6 +244,11 @@ BOOL Park(HookContext& context) {
     return SetEvent(shared.refreshEvent);
 }
 
+BOOL RequestKeyReset(HookContext& context) {
+    InterlockedExchange(&context.shared->keysResetRequested, 1);
+    return TRUE;
+}
+
 LRESULT MouseEvent(HookContext& context, int code, WPARAM message, LPARAM event) {
     SharedHookState& shared = *context.shared;
     if (code >= 0 && TargetIsWindow(shared) && message == WM_MOUSEMOVE && TryLock(shared)) {
@@ -261,17 +269,22 @@ LRESULT KeyboardEvent(HookContext& context, int code, WPARAM message, LPARAM eve
     if (code < 0 || !TargetIsWindow(shared)) {
         return CallNextHookEx(shared.keyboardHook, code, message, event);
     }
+    if (InterlockedExchange(&shared.keysResetRequested, 0) != 0) {
+        ResetReservedKey(shared.keys);
+    }
     const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(event);
     const KeyEvent keyEvent{static_cast<std::uint32_t>(message), key->vkCode, key->scanCode,
                             key->flags};
+    // The state is final before anything is injected: the system may call
+    // this procedure again for the injected events before keybd_event returns.
     const KeyDecision decision = DecideKey(shared.keys, shared.reservedKey, keyEvent);
     if (decision.command != 0) {
         // Does not wait for the target's thread.
         SendNotifyMessageW(shared.targetWindow, shared.refreshMessage, decision.command, 0);
     }
-    if (decision.replay) {
-        keybd_event(decision.replayKey, decision.replayScan, 0, 0);
-        keybd_event(decision.replayKey, decision.replayScan, KEYEVENTF_KEYUP, 0);
+    for (int i = 0; i < decision.replayCount; ++i) {
+        const KeyStroke& stroke = decision.replay[i];
+        keybd_event(stroke.virtualKey, stroke.scanCode, stroke.flags, 0);
     }
     if (decision.caretStep) {
         CaretStep(context);
@@ -285,6 +298,11 @@ LRESULT KeyboardEvent(HookContext& context, int code, WPARAM message, LPARAM eve
 void WindowEvent(HookContext& context, DWORD event, HWND window) {
     SharedHookState& shared = *context.shared;
     CursorReport& tracking = *context.tracking;
+    if (event == EVENT_SYSTEM_DESKTOPSWITCH) {
+        // Key-ups of keys held now go to the other desktop.
+        ResetReservedKey(shared.keys);
+        return;
+    }
     if (event != EVENT_SYSTEM_FOREGROUND || window == nullptr || !TargetIsWindow(shared)) {
         return;
     }

@@ -28,6 +28,9 @@ BOOL InstallHooks(HookContext& context, HWND target, const HookProcedures& proce
 BOOL UninstallHooks(HookContext& context);
 CursorReport* Poll(HookContext& context, DWORD milliseconds);
 BOOL Park(HookContext& context);
+// Has the keyboard procedure forget the reserved key's hold and every
+// swallowed key-down before its next event; callable from any thread.
+BOOL RequestKeyReset(HookContext& context);
 
 // Hook procedure bodies.
 LRESULT MouseEvent(HookContext& context, int code, WPARAM message, LPARAM event);

@@ -10,7 +10,7 @@ namespace {
 using namespace Pellomarck;
 
 SharedHookState gShared = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, kReservedKey, {0, 0}, 0, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, kReservedKey, {}, 0, nullptr, nullptr, nullptr, 0,
 };
 
 CursorReport gTracking{};
@@ -51,6 +51,10 @@ UINT WINAPI GetWindowMessage() {
 
 BOOL WINAPI ParkCursor() {
     return Park(gContext);
+}
+
+BOOL WINAPI ForgetHeldKeys() {
+    return RequestKeyReset(gContext);
 }
 
 BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {

@@ -20,55 +20,125 @@ constexpr ShortcutRow kShortcutTable[] = {
     {0x20, Space},    // VK_SPACE
 };
 
+// WM_WTSSESSION_CHANGE codes.
+constexpr std::uint32_t kConsoleConnect = 0x1;    // WTS_CONSOLE_CONNECT
+constexpr std::uint32_t kConsoleDisconnect = 0x2; // WTS_CONSOLE_DISCONNECT
+constexpr std::uint32_t kSessionLock = 0x7;       // WTS_SESSION_LOCK
+constexpr std::uint32_t kSessionUnlock = 0x8;     // WTS_SESSION_UNLOCK
+
 // A key-up takes a caret reading unless it comes from the separate cluster
 // (arrows, Home, End, Insert, Delete, Page Up, Page Down).
 bool TakesCaretReading(const KeyEvent& event) {
     return (event.flags & kKeyExtended) == 0;
 }
 
+bool IsKeyDown(const KeyEvent& event) {
+    return event.message == KeyDown || event.message == SysKeyDown;
+}
+
+KeyStroke StrokeOf(const KeyEvent& event, std::uint8_t flags) {
+    const std::uint8_t extended = (event.flags & kKeyExtended) != 0 ? kStrokeExtended : 0;
+    return KeyStroke{static_cast<std::uint8_t>(event.virtualKey),
+                     static_cast<std::uint8_t>(event.scanCode),
+                     static_cast<std::uint8_t>(extended | flags)};
+}
+
 KeyDecision Pass() {
-    return KeyDecision{false, 0, false, 0, 0, false};
+    return KeyDecision{false, 0, 0, {}, false};
 }
 
 KeyDecision Swallow() {
-    return KeyDecision{true, 0, false, 0, 0, false};
+    return KeyDecision{true, 0, 0, {}, false};
 }
 
-KeyDecision ReservedKeyEvent(ReservedKeyFlags& flags, const KeyEvent& event) {
+unsigned SlotOf(const KeyEvent& event) {
+    if (event.scanCode == 0) {
+        return 512 + (event.virtualKey & 0xFF);
+    }
+    return (event.scanCode & 0xFF) + ((event.flags & kKeyExtended) != 0 ? 256 : 0);
+}
+
+void Mark(SwallowedKeys& keys, unsigned slot) {
+    keys.bits[slot / 32] |= 1u << (slot % 32);
+}
+
+// Answers whether the mark was set.
+bool Unmark(SwallowedKeys& keys, unsigned slot) {
+    const std::uint32_t bit = 1u << (slot % 32);
+    const bool marked = (keys.bits[slot / 32] & bit) != 0;
+    keys.bits[slot / 32] &= ~bit;
+    return marked;
+}
+
+KeyDecision ReservedKeyEvent(ReservedKeyState& state, const KeyEvent& event) {
     switch (event.message) {
     case KeyDown: // also every auto-repeat
-        flags.reservedHeld = 1;
-        flags.reservedUsed = 0;
+        state.reservedHeld = 1;
+        state.reservedUsed = 0;
+        state.heldDown = StrokeOf(event, 0);
         return Swallow();
     case KeyUp: {
-        const bool used = flags.reservedUsed != 0;
-        flags.reservedHeld = 0;
+        // Only a key-down that was swallowed is given back: a key-up whose
+        // key-down reached the system (or another desktop) replays nothing.
+        const bool replay = state.reservedHeld != 0 && state.reservedUsed == 0;
+        state.reservedHeld = 0;
         KeyDecision decision = Pass();
-        if (!used) {
-            // Pressed and released alone (or only with keys outside the
-            // table): give the key back to the foreground application.
-            decision.replay = true;
-            decision.replayKey = static_cast<std::uint8_t>(event.virtualKey);
-            decision.replayScan = static_cast<std::uint8_t>(event.scanCode);
+        if (replay) {
+            // Pressed and released alone: the foreground application gets
+            // the key, with its own codes, so it types its own character.
+            decision.replayCount = 2;
+            decision.replay[0] = StrokeOf(event, 0);
+            decision.replay[1] = StrokeOf(event, kStrokeKeyUp);
         }
         decision.caretStep = TakesCaretReading(event);
         return decision;
     }
-    default: // system-key messages of the reserved key
-        return flags.reservedHeld ? Swallow() : Pass();
+    case SysKeyUp:
+        if (state.reservedHeld != 0) {
+            // Released all the same: a hold left set here would swallow
+            // every key-down of the desktop.
+            state.reservedHeld = 0;
+            return Swallow();
+        }
+        return Pass();
+    default: // its system key-down
+        return state.reservedHeld != 0 ? Swallow() : Pass();
     }
 }
 
-KeyDecision OtherKeyEvent(ReservedKeyFlags& flags, const KeyEvent& event) {
-    if (flags.reservedHeld) {
+KeyDecision OtherKeyDown(ReservedKeyState& state, const KeyEvent& event, unsigned slot) {
+    if (state.reservedHeld == 0) {
+        Unmark(state.swallowed, slot);
+        return Pass();
+    }
+    const std::uint32_t command = event.message == KeyDown ? ShortcutForKey(event.virtualKey) : 0;
+    if (command == 0 && state.reservedUsed == 0 && (event.flags & kKeyInjected) == 0) {
+        // Typed fast after the reserved key (a backtick, then a letter): the
+        // hold ends, and both keys reach the system in the order they were
+        // pressed. Passing this key and injecting the reserved key would put
+        // the reserved key after it, so both are injected. Injected keys are
+        // not re-made from their codes (a VK_PACKET's scan code is a whole
+        // character).
+        state.reservedHeld = 0;
+        Unmark(state.swallowed, slot);
         KeyDecision decision = Swallow();
-        if (event.message == KeyDown) {
-            decision.command = ShortcutForKey(event.virtualKey);
-            if (decision.command != 0) {
-                flags.reservedUsed = 1;
-            }
-        }
+        decision.replayCount = 2;
+        decision.replay[0] = state.heldDown;
+        decision.replay[1] = StrokeOf(event, 0);
         return decision;
+    }
+    if (command != 0) {
+        state.reservedUsed = 1;
+    }
+    Mark(state.swallowed, slot);
+    KeyDecision decision = Swallow();
+    decision.command = command;
+    return decision;
+}
+
+KeyDecision OtherKeyUp(ReservedKeyState& state, const KeyEvent& event, unsigned slot) {
+    if (Unmark(state.swallowed, slot)) {
+        return Swallow(); // the system never saw this key go down
     }
     KeyDecision decision = Pass();
     decision.caretStep = event.message == KeyUp && TakesCaretReading(event);
@@ -86,9 +156,32 @@ std::uint32_t ShortcutForKey(std::uint32_t virtualKey) {
     return 0;
 }
 
-KeyDecision DecideKey(ReservedKeyFlags& flags, std::uint32_t reservedKey, const KeyEvent& event) {
-    const bool reserved = event.virtualKey == reservedKey && (event.flags & kKeyInjected) == 0;
-    return reserved ? ReservedKeyEvent(flags, event) : OtherKeyEvent(flags, event);
+bool IsReservedKey(std::uint32_t reservedKey, const KeyEvent& event) {
+    if ((event.flags & kKeyInjected) != 0) {
+        return false;
+    }
+    if (event.scanCode == kReservedScanCode && (event.flags & kKeyExtended) == 0) {
+        return true;
+    }
+    return event.virtualKey == reservedKey &&
+           (event.scanCode == kReservedScanCode || event.scanCode == 0);
+}
+
+KeyDecision DecideKey(ReservedKeyState& state, std::uint32_t reservedKey, const KeyEvent& event) {
+    if (IsReservedKey(reservedKey, event)) {
+        return ReservedKeyEvent(state, event);
+    }
+    const unsigned slot = SlotOf(event);
+    return IsKeyDown(event) ? OtherKeyDown(state, event, slot) : OtherKeyUp(state, event, slot);
+}
+
+void ResetReservedKey(ReservedKeyState& state) {
+    state = ReservedKeyState{};
+}
+
+bool SessionChangeResetsKeys(std::uint32_t sessionChange) {
+    return sessionChange == kConsoleConnect || sessionChange == kConsoleDisconnect ||
+           sessionChange == kSessionLock || sessionChange == kSessionUnlock;
 }
 
 } // namespace Pellomarck

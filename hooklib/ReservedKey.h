@@ -20,8 +20,12 @@ enum ShortcutCode : std::uint32_t {
     Space = 8,
 };
 
-// VK_OEM_8, the key below Escape.
+// VK_OEM_8: the code the UK layout gives the key below Escape, and the one
+// other layouts may give it when a program sends it without a scan code.
 inline constexpr std::uint32_t kReservedKey = 0xDF;
+// The scan code of the key below Escape on every layout (US VK_OEM_3, German
+// VK_OEM_5, UK VK_OEM_8, ...).
+inline constexpr std::uint32_t kReservedScanCode = 0x29;
 
 // Keyboard messages of the low-level keyboard hook.
 enum KeyMessage : std::uint32_t {
@@ -42,29 +46,67 @@ struct KeyEvent {
     std::uint32_t flags;
 };
 
-// The two keyboard flags of the shared hook state, in their order there.
-struct ReservedKeyFlags {
-    std::uint8_t reservedHeld; // the reserved key is down
+// Flag bits of an injected key stroke, as keybd_event takes them.
+inline constexpr std::uint32_t kStrokeExtended = 0x01; // KEYEVENTF_EXTENDEDKEY
+inline constexpr std::uint32_t kStrokeKeyUp = 0x02;    // KEYEVENTF_KEYUP
+
+// One key event to inject, in the terms of keybd_event.
+struct KeyStroke {
+    std::uint8_t virtualKey; // cut to 8 bits
+    std::uint8_t scanCode;   // cut to 8 bits
+    std::uint8_t flags;      // kStrokeExtended, kStrokeKeyUp
+
+    bool operator==(const KeyStroke&) const = default;
+};
+
+// One bit per physical key: set while that key's most recent key-down was
+// swallowed, so its key-up is swallowed too and no program sees half a press.
+// Keyed by scan code and extended flag, so a layout switch in the middle of
+// a press changes nothing; events that carry no scan code (only programs
+// send those) are keyed by their virtual-key code instead.
+struct SwallowedKeys {
+    std::uint32_t bits[24]; // 256 scan codes, 256 extended ones, 256 virtual keys
+};
+
+// The keyboard hook's state. reservedHeld and reservedUsed are the machine's
+// flags; heldDown and swallowed live beside them and are only read while they
+// mean something, so the whole record starts as zero.
+struct ReservedKeyState {
+    std::uint8_t reservedHeld; // the reserved key is down and its key-down was swallowed
     std::uint8_t reservedUsed; // a command was sent while it was down
+    KeyStroke heldDown;        // the key-down that began the hold, for its replay
+    SwallowedKeys swallowed;
 };
 
 // What the keyboard hook does with one event.
 struct KeyDecision {
-    bool swallow;            // return 1 without calling on; else pass the event on
-    std::uint32_t command;   // ShortcutCode to send to the target window; 0 for none
-    bool replay;             // inject replayKey/replayScan down, then up
-    std::uint8_t replayKey;  // virtual-key code cut to 8 bits
-    std::uint8_t replayScan; // scan code cut to 8 bits
-    bool caretStep;          // take a caret reading before passing the event on
+    bool swallow;             // return 1 without calling on; else pass the event on
+    std::uint32_t command;    // ShortcutCode to send to the target window; 0 for none
+    std::uint8_t replayCount; // how many of replay to inject, in order, before returning
+    KeyStroke replay[2];      // strokes to inject
+    bool caretStep;           // take a caret reading before passing the event on
 };
 
 // The command of a key pressed while the reserved key is held; 0 for a key
 // that is not in the table.
 std::uint32_t ShortcutForKey(std::uint32_t virtualKey);
 
-// Runs one key event through the machine: updates flags and says what to do.
-// An event counts as the reserved key only when its code is reservedKey and it
-// was not injected.
-KeyDecision DecideKey(ReservedKeyFlags& flags, std::uint32_t reservedKey, const KeyEvent& event);
+// Whether event is the reserved key: not injected, and either the physical
+// key below Escape (scan code 0x29 without the extended flag, whatever its
+// virtual-key code) or reservedKey with scan code 0x29 or none. The French
+// '!' key is VK_OEM_8 with scan code 0x35 and stays an ordinary key.
+bool IsReservedKey(std::uint32_t reservedKey, const KeyEvent& event);
+
+// Runs one key event through the machine: updates state and says what to do.
+KeyDecision DecideKey(ReservedKeyState& state, std::uint32_t reservedKey, const KeyEvent& event);
+
+// Forgets the hold and every swallowed key-down: after a desktop or session
+// switch their key-ups went elsewhere and may never come.
+void ResetReservedKey(ReservedKeyState& state);
+
+// Whether a WM_WTSSESSION_CHANGE code (lock, unlock, console connect or
+// disconnect) moves the keyboard away from this desktop or back to it, so
+// that the keyboard hook must forget what it holds.
+bool SessionChangeResetsKeys(std::uint32_t sessionChange);
 
 } // namespace Pellomarck

@@ -23,11 +23,13 @@ struct SharedHookState {
     HWINEVENTHOOK winEventHook;
     HWND targetWindow;                     // receives the commands; never cleared
     DWORD reservedKey;                     // VK_OEM_8
-    ReservedKeyFlags keys;                 // reservedHeld, reservedUsed
+    ReservedKeyState keys;                 // reservedHeld, reservedUsed and the swallowed key-downs
     UINT refreshMessage;                   // "Pellomarck_Refresh_Message"
     HANDLE refreshEvent;                   // unnamed: announces news to the poll
     HANDLE interlock;                      // unnamed: guards the tracking record
     PhysicalToLogicalPoint toLogicalPoint; // looked up at installation; null where missing
+    LONG keysResetRequested; // non-zero: the keyboard procedure resets keys before its next
+                             // event (set from other threads, which must not touch keys)
 };
 
 // What the hook procedures work on: the state and this process's tracking

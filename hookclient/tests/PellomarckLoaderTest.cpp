@@ -21,17 +21,18 @@ std::wstring ModulePath(HMODULE module) {
     return path;
 }
 
-// Which of the module and the five entries a loader holds, in their order.
-using Found = std::array<bool, 6>;
+// Which of the module and the six entries a loader holds, in their order.
+using Found = std::array<bool, 7>;
 
 Found Present(const PellomarckLoader& loader) {
     return Found{loader.Module() != nullptr,         loader.InstallHook != nullptr,
                  loader.UninstallHook != nullptr,    loader.PollCursorData != nullptr,
-                 loader.GetWindowMessage != nullptr, loader.ParkCursor != nullptr};
+                 loader.GetWindowMessage != nullptr, loader.ParkCursor != nullptr,
+                 loader.ForgetHeldKeys != nullptr};
 }
 
-constexpr Found kEverything{true, true, true, true, true, true};
-constexpr Found kNothing{false, false, false, false, false, false};
+constexpr Found kEverything{true, true, true, true, true, true, true};
+constexpr Found kNothing{false, false, false, false, false, false, false};
 
 TEST(PellomarckLoader, LoadsTheLibraryFromTheProgramsDirectory) {
     const PellomarckLoader loader;
@@ -49,7 +50,8 @@ TEST(PellomarckLoader, MissingLibraryLeavesEveryEntryNull) {
 
 TEST(PellomarckLoader, MissingExportLeavesOnlyThatEntryNull) {
     const PellomarckLoader loader(HookTest::kFakeLibrary);
-    EXPECT_EQ(Present(loader), (Found{true, true, true, true, true, false})); // no ParkCursor
+    // No ParkCursor and no ForgetHeldKeys.
+    EXPECT_EQ(Present(loader), (Found{true, true, true, true, true, false, false}));
 }
 
 // A library of that name in the current directory (or anywhere on the search

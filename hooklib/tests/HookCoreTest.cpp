@@ -6,6 +6,7 @@
 
 #include "hooklib/tests/HookTestSupport.h"
 
+#include <atomic>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <thread>
@@ -77,7 +78,9 @@ protected:
     }
 
     LRESULT Key(UINT message, DWORD key, DWORD flags = 0, int code = HC_ACTION) {
-        KBDLLHOOKSTRUCT event{key, key == kReservedKey ? 0x29u : 0x1Eu, flags, 0, 0};
+        const DWORD scanCode =
+            key == kReservedKey ? kReservedScanCode : MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
+        KBDLLHOOKSTRUCT event{key, scanCode, flags, 0, 0};
         return KeyboardEvent(context, code, message, reinterpret_cast<LPARAM>(&event));
     }
     // A mouse event whose own point is at (by default where the pointer is).
@@ -133,16 +136,83 @@ TEST_F(PrivateHookState, EveryShortcutSendsItsCodeAndItsKeysAreSwallowed) {
     EXPECT_EQ(shared.keys.reservedHeld, 0);
 }
 
-TEST_F(PrivateHookState, HeldReservedKeySwallowsOtherKeysAndSystemKeys) {
+TEST_F(PrivateHookState, ReservedKeyUsedForACommandSwallowsOtherKeysAndSystemKeys) {
     EXPECT_EQ(Key(WM_KEYDOWN, kReservedKey), 1);
+    EXPECT_EQ(Key(WM_KEYDOWN, VK_RIGHT, LLKHF_EXTENDED), 1);
     EXPECT_EQ(Key(WM_SYSKEYDOWN, VK_MENU), 1);
     EXPECT_EQ(Key(WM_SYSKEYUP, VK_MENU), 1);
     EXPECT_EQ(Key(WM_KEYDOWN, 'A'), 1);
     EXPECT_EQ(Key(WM_KEYUP, 'A'), 1);
     EXPECT_EQ(Key(WM_KEYDOWN, kReservedKey, LLKHF_INJECTED), 1);
-    EXPECT_TRUE(Commands().empty());
+    // A key-up whose key-down reached the system is passed on.
+    EXPECT_EQ(Key(WM_KEYUP, VK_SHIFT), 0);
+    EXPECT_EQ(Commands(), std::vector<WPARAM>{Right});
     EXPECT_EQ(shared.keys.reservedHeld, 1);
-    EXPECT_EQ(shared.keys.reservedUsed, 0);
+    EXPECT_EQ(shared.keys.reservedUsed, 1);
+}
+
+// The target belongs to a thread that takes no message until the test lets
+// it: a procedure that waited for it would never return.
+TEST_F(PrivateHookState, CommandsNeverWaitForTheTargetsThread) {
+    const HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> released{false};
+    HWND blockedTarget = nullptr;
+    std::vector<WPARAM> received;
+    std::thread owner([&] {
+        RecordingWindow window;
+        blockedTarget = window.Handle();
+        SetEvent(made);
+        WaitForSingleObject(release, INFINITE);
+        released = true;
+        PumpUntilTrue([&] { return window.messages.size() >= 2; }, 10000);
+        for (const HookTest::ReceivedMessage& message : window.messages) {
+            if (message.message == shared.refreshMessage) {
+                received.push_back(message.wParam);
+            }
+        }
+    });
+    // Should a procedure wait after all, this lets it go so the test fails
+    // instead of hanging.
+    std::thread guard([&] {
+        WaitForSingleObject(release, 30000);
+        SetEvent(release);
+    });
+    WaitForSingleObject(made, INFINITE);
+    ASSERT_NE(blockedTarget, nullptr);
+    shared.targetWindow = blockedTarget;
+    EXPECT_EQ(Key(WM_KEYDOWN, kReservedKey), 1);
+    EXPECT_EQ(Key(WM_KEYDOWN, VK_UP, LLKHF_EXTENDED), 1);
+    EXPECT_EQ(Key(WM_KEYDOWN, VK_UP, LLKHF_EXTENDED), 1);
+    EXPECT_FALSE(released); // every call returned while the target's thread was blocked
+    SetEvent(release);
+    guard.join();
+    owner.join();
+    CloseHandle(made);
+    CloseHandle(release);
+    EXPECT_EQ(received, (std::vector<WPARAM>{Up, Up}));
+}
+
+// A desktop switch (seen by the window-event callback) and a session change
+// (asked for from another thread) both end a hold whose key-ups may never come.
+TEST_F(PrivateHookState, DesktopSwitchAndSessionChangeEndTheHold) {
+    const std::pair<const char*, void (*)(HookContext&)> resets[] = {
+        {"desktop switch",
+         [](HookContext& c) { WindowEvent(c, EVENT_SYSTEM_DESKTOPSWITCH, nullptr); }},
+        {"session change", [](HookContext& c) { RequestKeyReset(c); }},
+    };
+    for (const auto& [name, reset] : resets) {
+        shared.keys = ReservedKeyState{};
+        target.messages.clear();
+        EXPECT_EQ(Key(WM_KEYDOWN, kReservedKey), 1) << name;
+        EXPECT_EQ(Key(WM_KEYDOWN, VK_RIGHT, LLKHF_EXTENDED), 1) << name;
+        reset(context);
+        EXPECT_EQ(Key(WM_KEYDOWN, VK_UP, LLKHF_EXTENDED), 0) << name;
+        EXPECT_EQ(Key(WM_KEYUP, VK_UP, LLKHF_EXTENDED), 0) << name;
+        EXPECT_EQ(Key(WM_KEYUP, VK_RIGHT, LLKHF_EXTENDED), 0) << name;
+        EXPECT_EQ(Commands(), std::vector<WPARAM>{Right}) << name;
+        EXPECT_EQ(shared.keys.reservedHeld, 0) << name;
+    }
 }
 
 TEST_F(PrivateHookState, NothingIsHeldOrSentWhileTheTargetIsNoWindow) {
@@ -255,14 +325,14 @@ TEST_F(PrivateHookState, WindowEventsOtherThanForegroundChangesAreIgnored) {
     EXPECT_FALSE(IsSignalled(shared.refreshEvent));
 }
 
-// A low-level keyboard hook of the test's own: it records the reserved key's
+// A low-level keyboard hook of the test's own: it records the injected key
 // events that reach the system and keeps them from the desktop.
 std::vector<KBDLLHOOKSTRUCT> gSeenKeys;
 std::vector<WPARAM> gSeenMessages;
 
-LRESULT CALLBACK WatchReservedKey(int code, WPARAM message, LPARAM event) {
+LRESULT CALLBACK WatchInjectedKeys(int code, WPARAM message, LPARAM event) {
     const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(event);
-    if (code == HC_ACTION && key->vkCode == kReservedKey) {
+    if (code == HC_ACTION && (key->flags & LLKHF_INJECTED) != 0) {
         gSeenKeys.push_back(*key);
         gSeenMessages.push_back(message);
         return 1;
@@ -273,7 +343,7 @@ LRESULT CALLBACK WatchReservedKey(int code, WPARAM message, LPARAM event) {
 class ReplayWatch {
 public:
     ReplayWatch()
-        : hook(SetWindowsHookExW(WH_KEYBOARD_LL, WatchReservedKey, GetModuleHandleW(nullptr), 0)) {
+        : hook(SetWindowsHookExW(WH_KEYBOARD_LL, WatchInjectedKeys, GetModuleHandleW(nullptr), 0)) {
         gSeenKeys.clear();
         gSeenMessages.clear();
     }
@@ -299,6 +369,34 @@ TEST_F(PrivateHookState, LoneReservedKeyIsReplayedToTheSystem) {
         EXPECT_EQ(key.scanCode, 0x29u);
         EXPECT_NE(key.flags & LLKHF_INJECTED, 0u);
     }
+    EXPECT_TRUE(Commands().empty());
+}
+
+// The US layout's key below Escape, then a letter before its release: the
+// system gets both key-downs in the order they were typed.
+TEST_F(PrivateHookState, LetterBeforeTheReleaseReachesTheSystemAfterTheReservedKey) {
+    const ReplayWatch watch;
+    ASSERT_TRUE(watch.Installed());
+    const DWORD letterScan = MapVirtualKeyW('A', MAPVK_VK_TO_VSC);
+    KBDLLHOOKSTRUCT grave{VK_OEM_3, kReservedScanCode, 0, 0, 0};
+    KBDLLHOOKSTRUCT letter{'A', letterScan, 0, 0, 0};
+    EXPECT_EQ(KeyboardEvent(context, HC_ACTION, WM_KEYDOWN, reinterpret_cast<LPARAM>(&grave)), 1);
+    EXPECT_EQ(KeyboardEvent(context, HC_ACTION, WM_KEYDOWN, reinterpret_cast<LPARAM>(&letter)), 1);
+    PumpUntilTrue([] { return gSeenKeys.size() >= 2; }, 5000);
+    ASSERT_EQ(gSeenKeys.size(), 2u);
+    EXPECT_EQ(gSeenKeys[0].vkCode, static_cast<DWORD>(VK_OEM_3));
+    EXPECT_EQ(gSeenKeys[0].scanCode, kReservedScanCode);
+    EXPECT_EQ(gSeenKeys[1].vkCode, static_cast<DWORD>('A'));
+    EXPECT_EQ(gSeenKeys[1].scanCode, letterScan);
+    EXPECT_EQ(gSeenMessages, (std::vector<WPARAM>{WM_KEYDOWN, WM_KEYDOWN}));
+    EXPECT_EQ(shared.keys.reservedHeld, 0);
+    // Both real key-ups pass; the reserved key's gives nothing back.
+    EXPECT_EQ(KeyboardEvent(context, HC_ACTION, WM_KEYUP, reinterpret_cast<LPARAM>(&letter)), 0);
+    EXPECT_EQ(KeyboardEvent(context, HC_ACTION, WM_KEYUP, reinterpret_cast<LPARAM>(&grave)), 0);
+    keybd_event(VK_OEM_3, 0x55, KEYEVENTF_KEYUP, 0); // marker: a replay would come before it
+    PumpUntilTrue([] { return gSeenKeys.size() >= 3; }, 5000);
+    ASSERT_EQ(gSeenKeys.size(), 3u);
+    EXPECT_EQ(gSeenKeys[2].scanCode, 0x55u);
     EXPECT_TRUE(Commands().empty());
 }
 
@@ -360,13 +458,16 @@ void CALLBACK IgnoreEvent(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) 
 TEST_F(PrivateHookState, InstallClearsTheKeyFlagsAndKeepsHooksAndObjectsAlreadyMade) {
     const HookProcedures procedures{PassOn, PassOn, IgnoreEvent};
     shared.module = GetModuleHandleW(nullptr);
-    shared.keys = ReservedKeyFlags{1, 1};
+    shared.keys.reservedHeld = 1;
+    shared.keys.reservedUsed = 1;
+    shared.keysResetRequested = 1;
     shared.refreshEvent = nullptr;
     shared.interlock = nullptr;
     RecordingWindow other;
     EXPECT_TRUE(InstallHooks(context, target.Handle(), procedures));
     EXPECT_EQ(shared.keys.reservedHeld, 0);
     EXPECT_EQ(shared.keys.reservedUsed, 0);
+    EXPECT_EQ(shared.keysResetRequested, 0);
     EXPECT_NE(shared.mouseHook, nullptr);
     EXPECT_NE(shared.keyboardHook, nullptr);
     EXPECT_NE(shared.winEventHook, nullptr);

@@ -57,6 +57,7 @@ TEST(PellomarckLibrary, ExportsAreFoundByTheirPlainNames) {
     EXPECT_NE(loader.PollCursorData, nullptr);
     EXPECT_NE(loader.GetWindowMessage, nullptr);
     EXPECT_NE(loader.ParkCursor, nullptr);
+    EXPECT_NE(loader.ForgetHeldKeys, nullptr);
     EXPECT_NE(GetProcAddress(loader.Module(), "DllMain"), nullptr);
     EXPECT_EQ(GetProcAddress(loader.Module(), "InstallHook@4"), nullptr);
     // Before any installation, too, every process gets the same id.
