@@ -3,6 +3,7 @@
 #include "app/Commands.h"
 #include "app/CrashGuard.h"
 #include "app/ScreenSaver.h"
+#include "app/SingleInstance.h"
 #include "app/StandardPointers.h"
 #include "app/SystemCursors.h"
 #include "hooklib/ReservedKey.h"
@@ -106,8 +107,9 @@ App::App(HINSTANCE instance, Orvex::DirectX::DuplicationMaker makeDuplication)
 
     appIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
                                             0, 0, LR_SHARED | LR_DEFAULTSIZE));
+    activateMessage = RegisterWindowMessageW(kActivateMessageName);
     Create(kTitle, kWindowWidth, kWindowHeight,
-           Orvex::GUI::Base::WndClass::RegisterGeneric(instance), nullptr);
+           Orvex::GUI::Base::WndClass::RegisterGeneric(instance, kMainWindowClassName), nullptr);
     if (hwnd == nullptr) {
         // Without its window nothing was started and nothing could end the
         // message loop: a failed start-up.
@@ -362,7 +364,15 @@ bool App::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRE
     } else if (message == WM_SIZE && wParam == SIZE_RESTORED) {
         Show(SW_SHOW);
     } else if (trayMessage != 0 && message == trayMessage && lParam == WM_LBUTTONDBLCLK) {
-        Show(SW_SHOWDEFAULT);
+        RestoreFromTray();
+    } else if (activateMessage != 0 && message == activateMessage) {
+        // A second start of the program: it allowed this process the
+        // foreground before it asked.
+        RestoreFromTray();
+        if (IsIconic(hwnd)) {
+            ShowWindow(hwnd, SW_RESTORE); // minimised on the taskbar instead
+        }
+        SetForegroundWindow(hwnd);
     } else if (message == kPointerCrossedMessage) {
         ShowSystemCursors(wParam != 0);
     } else if (message == WM_SETTINGCHANGE && wParam == SPI_SETCURSORS && !reloadingCursors) {
@@ -428,6 +438,10 @@ void App::AfterTrayChange() {
     if (!IsWindowVisible(hwnd)) {
         ShowWindow(hwnd, SW_SHOWMINNOACTIVE);
     }
+}
+
+void App::RestoreFromTray() {
+    Show(SW_SHOWDEFAULT);
 }
 
 void App::OnSessionChange(WPARAM change) {

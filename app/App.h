@@ -115,6 +115,7 @@ private:
     void RecapturePointers();
     void OnShortcut(WPARAM code);
     void OnSessionChange(WPARAM change);
+    void RestoreFromTray();
     void StepLensMode(int delta);
     // Selects the next item of a tint list and stores its value in word.
     void StepTint(Orvex::GUI::Control::DropList& list, Raster::ColourEffect& word);
@@ -160,6 +161,7 @@ private:
     // Held while the capture is rebuilt, and while the render thread reads
     // it outside its busy mark (the frame's poll and lease).
     mutable Orvex::Core::CriticalSection captureLock;
+    UINT activateMessage = 0; // a second start asks this instance to come to the front
     std::atomic<Raster::ColourEffect> cursorColour{Raster::kNoEffect};
     std::optional<Orvex::GUI::Tools::ColourDepth> colourDepth;
     Lens::LensSettings settings;

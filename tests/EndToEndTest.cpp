@@ -2,6 +2,7 @@
 // desktop, driven and observed from this process as a user's tools would:
 // its windows, its controls and their messages, its message boxes and its
 // exit code.
+#include "app/SingleInstance.h"
 #include "hooklib/tests/HookTestSupport.h"
 #include "tests/GlimraDriver.h"
 
@@ -285,6 +286,53 @@ TEST_F(Glimra, MinimiseHidesAndTheTrayIconBringsItBack) {
     SendMessageW(window, trayMessage, 0, WM_LBUTTONDBLCLK);
     EXPECT_TRUE(IsWindowVisible(window));
     Quit();
+}
+
+// Answers whether done() held within ten seconds.
+template <typename Predicate> bool Eventually(Predicate done) {
+    const ULONGLONG deadline = GetTickCount64() + 10000;
+    while (!done()) {
+        if (GetTickCount64() > deadline) {
+            return false;
+        }
+        Sleep(20);
+    }
+    return true;
+}
+
+// A second start finds the first by its window class, brings it back from
+// the notification area to the front and ends; the first goes on.
+TEST_F(Glimra, SecondStartBringsTheRunningOneToTheFrontAndEnds) {
+    StartGlimra();
+    SendMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(Sync(window));
+    ASSERT_FALSE(IsWindowVisible(window));
+    Process second;
+    ASSERT_TRUE(second.Start(ProgramDirectory() + L"Glimra.exe"));
+    EXPECT_EQ(second.WaitForExit(), 0u);
+    EXPECT_TRUE(Eventually([&] { return IsWindowVisible(window) != FALSE; }));
+    EXPECT_TRUE(Eventually([&] { return GetForegroundWindow() == window; }));
+    ASSERT_TRUE(glimra.Running());
+    SendShortcut(window, 4); // Right
+    EXPECT_EQ(Selection(LensMode), 1);
+    Quit();
+}
+
+// Its mutex held, but no window of the running instance anywhere (it may be
+// hung or ending): the second start says so and ends without a window.
+TEST_F(Glimra, SecondStartWithoutTheRunningWindowSaysSoAndEnds) {
+    const HANDLE mutex = CreateMutexW(nullptr, FALSE, Dededid::kInstanceMutexName);
+    ASSERT_NE(mutex, nullptr);
+    ASSERT_TRUE(glimra.Start(ProgramDirectory() + L"Glimra.exe"));
+    const HWND box = glimra.WaitForMessageBox(L"Glimra is already running.");
+    EXPECT_NE(box, nullptr);
+    if (box != nullptr) {
+        EXPECT_EQ(Text(box), L"Glimra");
+        EXPECT_TRUE(WindowsOf(glimra.Id(), L"Orvex_GenericWndClass_Empty_").empty());
+        Process::Answer(box, IDOK);
+    }
+    EXPECT_EQ(glimra.WaitForExit(), 0u);
+    CloseHandle(mutex);
 }
 
 TEST_F(Glimra, RunsWithoutTheHookLibrary) {

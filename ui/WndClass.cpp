@@ -49,6 +49,10 @@ bool WndClass::SetName(const wchar_t* name) {
 }
 
 Core::RefPtr<WndClass> WndClass::RegisterGeneric(HINSTANCE module) {
+    return RegisterGeneric(module, nullptr);
+}
+
+Core::RefPtr<WndClass> WndClass::RegisterGeneric(HINSTANCE module, const wchar_t* fixedName) {
     Core::RefPtr<WndClass> result(new (std::nothrow) WndClass);
     WndClass* record = result.Get();
     if (!record) {
@@ -56,11 +60,15 @@ Core::RefPtr<WndClass> WndClass::RegisterGeneric(HINSTANCE module) {
     }
     record->info.hInstance = module;
 
-    wchar_t name[genericNameLength + 1];
-    const auto number = static_cast<unsigned>(reinterpret_cast<uintptr_t>(record) & 0xFFFFFF);
-    _snwprintf(name, genericNameLength + 1, L"Orvex_GenericWndClass_Empty_%08u", number);
-    name[genericNameLength] = L'\0';
-    record->SetName(name);
+    if (fixedName != nullptr) {
+        record->SetName(fixedName);
+    } else {
+        wchar_t name[genericNameLength + 1];
+        const auto number = static_cast<unsigned>(reinterpret_cast<uintptr_t>(record) & 0xFFFFFF);
+        _snwprintf(name, genericNameLength + 1, L"Orvex_GenericWndClass_Empty_%08u", number);
+        name[genericNameLength] = L'\0';
+        record->SetName(name);
+    }
 
     record->info.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     record->atom = record->info.lpszClassName ? RegisterClassExW(&record->info) : 0;

@@ -15,6 +15,9 @@ public:
     // Makes and registers one generic class for the module; the reference
     // is empty when registration failed.
     static Core::RefPtr<WndClass> RegisterGeneric(HINSTANCE module);
+    // The same class under a fixed name, by which other processes can find
+    // its windows; only one such class of a name exists in a process.
+    static Core::RefPtr<WndClass> RegisterGeneric(HINSTANCE module, const wchar_t* name);
 
     // Unregisters the class (when registered) and frees the name.
     ~WndClass();

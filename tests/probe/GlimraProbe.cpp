@@ -8,11 +8,20 @@
 //                  system's hit test answers HIT (close, minimize, caption)
 //   box TEXT       waits (up to 20 s) for a message box containing TEXT
 //   nobox TEXT     waits (up to 20 s) until no such message box is left
+//   front          waits (up to 10 s) until the main window is the foreground window
+//   list N         prints the selected item of the Nth drop list from the left
+//                  (0 Lens Mode, 1 Cursor Colour, 2 Background Tint, 3 Glass Tint)
+//   session CODE   sends the main window WM_WTSSESSION_CHANGE with CODE
+//   typist         shows a window in front that takes typed characters; prints
+//                  "ready" once it has the keyboard focus, then, when a '.' is
+//                  typed (or after 60 s), everything typed before it
 #include "tests/GlimraDriver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -85,15 +94,87 @@ int Point(HWND window, const wchar_t* name) {
     return 1;
 }
 
+int ListSelection(HWND window, const wchar_t* column) {
+    std::vector<GlimraDriver::Control> lists;
+    for (const GlimraDriver::Control& control : GlimraDriver::ReadControls(window)) {
+        if (_wcsicmp(control.className.c_str(), L"ComboBox") == 0) {
+            lists.push_back(control);
+        }
+    }
+    std::sort(lists.begin(), lists.end(),
+              [](const auto& a, const auto& b) { return a.rect.left < b.rect.left; });
+    const std::size_t index = std::wcstoul(column, nullptr, 10);
+    if (index >= lists.size()) {
+        return 1;
+    }
+    std::printf("%d\n", lists[index].selection);
+    return 0;
+}
+
+std::wstring gTyped;
+bool gTypingEnded = false;
+
+LRESULT CALLBACK TypistProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CHAR) {
+        if (wParam == L'.') {
+            gTypingEnded = true;
+        } else {
+            gTyped.push_back(static_cast<wchar_t>(wParam));
+        }
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int Typist() {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = TypistProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"GlimraProbeTypist";
+    RegisterClassW(&windowClass);
+    const HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Glimra probe typist",
+                                        WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300, 200, nullptr,
+                                        nullptr, windowClass.hInstance, nullptr);
+    if (window == nullptr) {
+        return 1;
+    }
+    SetForegroundWindow(window);
+    SetFocus(window);
+    const DWORD start = GetTickCount();
+    bool ready = false;
+    while (!gTypingEnded && GetTickCount() - start < 60000) {
+        if (!ready && GetForegroundWindow() == window && GetFocus() == window) {
+            ready = true;
+            std::printf("ready\n");
+            std::fflush(stdout);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    std::printf("%ls\n", gTyped.c_str());
+    std::fflush(stdout);
+    DestroyWindow(window);
+    return gTypingEnded ? 0 : 1;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
     const std::wstring command = argc >= 2 ? argv[1] : L"";
-    const bool needsArgument = command == L"point" || command == L"box" || command == L"nobox";
+    const bool needsArgument = command == L"point" || command == L"box" || command == L"nobox" ||
+                               command == L"list" || command == L"session";
     if (command.empty() || argc != (needsArgument ? 3 : 2)) {
         std::fprintf(stderr,
-                     "usage: glimra-probe wait|quit|visible|point HIT|box TEXT|nobox TEXT\n");
+                     "usage: glimra-probe wait|quit|visible|point HIT|box TEXT|nobox TEXT|front|"
+                     "list N|session CODE|typist\n");
         return 2;
+    }
+    if (command == L"typist") {
+        return Typist();
     }
     // A minimised Glimra has no visible window; only wait and visible need one.
     HWND window = FindGlimra(command == L"wait" ? 30000 : command == L"visible" ? 0 : 5000);
@@ -114,6 +195,27 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (command == L"point") {
         return Point(window, argv[2]);
+    }
+    if (command == L"list") {
+        return ListSelection(window, argv[2]);
+    }
+    if (command == L"front") {
+        const DWORD start = GetTickCount();
+        while (GetForegroundWindow() != window) {
+            if (GetTickCount() - start > 10000) {
+                return 1;
+            }
+            Sleep(50);
+        }
+        return 0;
+    }
+    if (command == L"session") {
+        // Sent, not posted: handled once the call returns.
+        DWORD_PTR ignored = 0;
+        return SendMessageTimeoutW(window, WM_WTSSESSION_CHANGE, std::wcstoul(argv[2], nullptr, 10),
+                                   0, SMTO_NORMAL, 10000, &ignored) != 0
+                   ? 0
+                   : 1;
     }
     const DWORD processId = ProcessOf(window);
     if (command == L"box" || command == L"nobox") {

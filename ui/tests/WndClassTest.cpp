@@ -103,6 +103,28 @@ TEST(WndClassTest, GenericNameCarriesTheRecordAddressInEightDigits) {
     GetCapturedStdout();
 }
 
+// A fixed name lets other processes find the class's windows; a second
+// class of that name in the same process is refused like a collision.
+TEST(WndClassTest, FixedNameIsUsedAsGivenAndTakenOnce) {
+    const wchar_t* const name = L"Orvex_GenericWndClass_Empty_FixedForTest";
+    RefPtr<WndClass> first = WndClass::RegisterGeneric(UiTest::TestModule(), name);
+    ASSERT_TRUE(first.IsValid());
+    EXPECT_EQ(std::wstring(first->GetName()), name);
+    EXPECT_TRUE(IsRegistered(name));
+    EXPECT_EQ(first->GetInfo().hbrBackground, GetSysColorBrush(COLOR_BTNFACE));
+    CaptureStdout();
+    RefPtr<WndClass> second = WndClass::RegisterGeneric(UiTest::TestModule(), name);
+    const std::string output = GetCapturedStdout();
+    EXPECT_FALSE(second.IsValid());
+    const std::string expected = "[" + Narrow(name) + "]: RegisterClassEx failed with error 1410: ";
+    EXPECT_EQ(output.substr(0, expected.size()), expected);
+    EXPECT_TRUE(IsRegistered(name)); // the first one stays
+    CaptureStdout();
+    first.Release();
+    GetCapturedStdout();
+    EXPECT_FALSE(IsRegistered(name));
+}
+
 TEST(WndClassTest, UnregistersAfterTheLastWindowAndTheLastReference) {
     RefPtr<WndClass> cls = WndClass::RegisterGeneric(UiTest::TestModule());
     ASSERT_TRUE(cls.IsValid());

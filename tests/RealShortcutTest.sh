@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The Glimra key (the key below Escape, X's "grave", which Wine gives scan
+# code 0x29) typed for real through XTest (xdotool), with Glimra running in
+# the Wine virtual desktop and a window of the probe in front taking what is
+# typed. A second start of Glimra first hands over to the running one, whose
+# hooks go on working.
+# Usage: RealShortcutTest.sh GLIMRA.exe GLIMRA-PROBE.exe
+set -uo pipefail
+if [[ -z "${GLIMRA_WINE_SESSION:-}" ]]; then
+  exec "$(dirname "${BASH_SOURCE[0]}")/../tools/wine-session" bash "$0" "$@"
+fi
+program=$1
+probe=$2
+glimra=""
+fail() {
+  echo "FAILED: $*"
+  [[ -n "$glimra" ]] && kill "$glimra" 2>/dev/null
+  [[ -n "${typist:-}" ]] && kill "$typist" 2>/dev/null
+  exit 1
+}
+probe() { wine "$probe" "$@" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+expect_list() { # COLUMN VALUE WHAT
+  local value
+  value=$(probe list "$1") || fail "no drop list $1"
+  [[ $value == "$2" ]] || fail "$3: list $1 shows item $value, expected $2"
+}
+
+wine "$program" >/dev/null 2>&1 &
+glimra=$!
+probe wait || fail "no main window"
+
+# A second start while the first sits in the notification area.
+read -r x y < <(probe point minimize) || fail "no minimise box found"
+xdotool mousemove "$x" "$y" sleep 0.2 click 1
+for _ in $(seq 50); do probe visible || break; sleep 0.1; done
+probe visible && fail "the minimised window is still visible"
+wine "$program" >/dev/null 2>&1
+rc=$?
+[[ $rc -eq 0 ]] || fail "the second start ended with $rc"
+for _ in $(seq 100); do probe visible && break; sleep 0.1; done
+probe visible || fail "the second start did not bring the first back"
+probe front || fail "the second start did not bring the first to the front"
+kill -0 "$glimra" 2>/dev/null || fail "the first instance ended"
+
+typist_out=$(mktemp)
+wine "$probe" typist >"$typist_out" 2>/dev/null &
+typist=$!
+for _ in $(seq 300); do grep -q ready "$typist_out" && break; sleep 0.1; done
+grep -q ready "$typist_out" || fail "the typist window never had the focus"
+
+# Held with Right: the next lens mode, and the list follows; with Page Up
+# the next glass tint; with Up zoom in. None of them types anything.
+xdotool keydown grave sleep 0.1 key Right sleep 0.1 keyup grave sleep 0.3
+expect_list 0 1 "Glimra+Right"
+xdotool keydown grave sleep 0.1 key Prior sleep 0.1 keyup grave sleep 0.3
+expect_list 3 1 "Glimra+Page Up"
+xdotool keydown grave sleep 0.1 key Up sleep 0.1 key Up sleep 0.1 keyup grave sleep 0.3
+expect_list 0 1 "Glimra+Up"
+# Alone it types its own character; followed by a letter before its
+# release, both are typed in order.
+xdotool key grave sleep 0.3
+xdotool keydown grave sleep 0.1 keydown a sleep 0.1 keyup grave sleep 0.1 keyup a sleep 0.3
+# A session change while it is held (say, the session was locked) forgets
+# the hold: Right then reaches the typist and switches nothing.
+xdotool keydown grave sleep 0.3
+probe session 7 || fail "the session change was not taken"
+xdotool key Right sleep 0.1 keyup grave sleep 0.3
+expect_list 0 1 "Right after a session change"
+xdotool key b key period
+wait "$typist" || fail "the typist did not see the closing '.'"
+typist=""
+typed=$(tr -d '\r' <"$typist_out" | sed -n 2p)
+[[ $typed == '``ab' ]] || fail "typed '$typed', expected '\`\`ab'"
+
+# Held with Backspace: the program ends with exit code 0.
+xdotool keydown grave sleep 0.1 key BackSpace sleep 0.1 keyup grave
+wait "$glimra"
+rc=$?
+glimra=""
+[[ $rc -eq 0 ]] || fail "exit code $rc after Glimra+Backspace"
+echo "PASSED"
