@@ -118,6 +118,7 @@ App::App(HINSTANCE instance, Orvex::DirectX::DuplicationMaker makeDuplication)
         SendMessageW(hwnd, WM_SETICON, ICON_SMALL, LPARAM(appIcon));
         SendMessageW(hwnd, WM_SETICON, ICON_BIG, LPARAM(appIcon));
         sessionNotification.emplace(hwnd);
+        AcceptActivationFromLowerRights(hwnd, activateMessage);
     }
     RepaintChildren();
 
