@@ -3,14 +3,18 @@
 # code 0x29) typed for real through XTest (xdotool), with Glimra running in
 # the Wine virtual desktop and a window of the probe in front taking what is
 # typed. A second start of Glimra first hands over to the running one, whose
-# hooks go on working.
-# Usage: RealShortcutTest.sh GLIMRA.exe GLIMRA-PROBE.exe
+# hooks go on working. Zoom is seen in the frames of the benchmark build of
+# Glimra (GLIMRA-BENCH.exe), whose capture picture holds each pixel's own
+# coordinates and whose overlay reports the top-left pixel of every
+# presented frame ("F frame x y").
+# Usage: RealShortcutTest.sh GLIMRA.exe GLIMRA-PROBE.exe GLIMRA-BENCH.exe
 set -uo pipefail
 if [[ -z "${GLIMRA_WINE_SESSION:-}" ]]; then
   exec "$(dirname "${BASH_SOURCE[0]}")/../tools/wine-session" bash "$0" "$@"
 fi
 program=$1
 probe=$2
+bench=$3
 glimra=""
 fail() {
   echo "FAILED: $*"
@@ -49,7 +53,8 @@ for _ in $(seq 300); do grep -q ready "$typist_out" && break; sleep 0.1; done
 grep -q ready "$typist_out" || fail "the typist window never had the focus"
 
 # Held with Right: the next lens mode, and the list follows; with Page Up
-# the next glass tint; with Up zoom in. None of them types anything.
+# the next glass tint; with Up zoom in (seen below). None of them types
+# anything.
 xdotool keydown grave sleep 0.1 key Right sleep 0.1 keyup grave sleep 0.3
 expect_list 0 1 "Glimra+Right"
 xdotool keydown grave sleep 0.1 key Prior sleep 0.1 keyup grave sleep 0.3
@@ -78,4 +83,33 @@ wait "$glimra"
 rc=$?
 glimra=""
 [[ $rc -eq 0 ]] || fail "exit code $rc after Glimra+Backspace"
+
+# With the focus in the middle of the screen (the pointer moved there), a
+# higher zoom shows a smaller area: the top-left pixel of the full-screen
+# lens moves towards the middle, and back with a lower zoom.
+frames=$(mktemp)
+wine "$bench" 2>"$frames" >/dev/null &
+glimra=$!
+probe wait || fail "no main window of the benchmark build"
+top_left() { sleep 0.5; grep '^F ' "$frames" | tail -n 1 | cut -d' ' -f3,4; }
+shortcut() { xdotool keydown grave sleep 0.1 key "$1" sleep 0.1 keyup grave; }
+read -r width height <<<"${GLIMRA_SCREEN/x/ }"
+xdotool mousemove $((width / 2)) $((height / 2)) sleep 0.1 \
+  mousemove $((width / 2 + 1)) $((height / 2)) sleep 0.1 mousemove $((width / 2)) $((height / 2))
+read -r x y < <(top_left)
+# Zoom 2 about the middle starts at a quarter of the screen (give or take the
+# pixel the pointer report may still lag).
+((${x:-0} - width / 4 <= 2 && width / 4 - ${x:-0} <= 2 && ${y:-0} - height / 4 <= 2 &&
+  height / 4 - ${y:-0} <= 2)) || fail "at zoom 2 about the middle the frame starts at $x,$y"
+shortcut Up
+read -r x_in y_in < <(top_left)
+((x_in > x && y_in > y)) || fail "Glimra+Up: the frame went from $x,$y to $x_in,$y_in"
+shortcut Down
+read -r x_out y_out < <(top_left)
+[[ "$x_out $y_out" == "$x $y" ]] || fail "Glimra+Down: the frame starts at $x_out,$y_out"
+shortcut BackSpace
+wait "$glimra"
+rc=$?
+glimra=""
+[[ $rc -eq 0 ]] || fail "the benchmark build ended with $rc after Glimra+Backspace"
 echo "PASSED"
