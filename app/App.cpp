@@ -328,6 +328,8 @@ const wchar_t* App::RebuildDisplay() {
         return L"Unable to create overlay interface!";
     }
     framePath.output->Show();
+    // The new output shows nothing of the last picture, unchanged desktop or not.
+    renderThread.PictureLost();
     return nullptr;
 }
 

@@ -43,6 +43,9 @@ public:
     bool Rests(const FrameInputs& inputs) const {
         return shownOnce && !desktopDue && inputs == shown;
     }
+    // The output no longer shows the picture (it was made anew): the next
+    // frame that can draw presents.
+    void Forget() { shownOnce = false; }
     void Presented(const FrameInputs& inputs) {
         shown = inputs;
         shownOnce = true;

@@ -114,6 +114,9 @@ void RenderThread::Turn() {
     }
     report = WithFocusNews(report);
     Orvex::DirectX::CaptureLease lease = app.CaptureScreen();
+    if (pictureLost.exchange(false)) {
+        rest.Forget();
+    }
     rest.NoteDesktop(lease.DesktopChanged());
     ResetEvent(app.FrameIdle());
     // A lens switch that closed the gate while this frame polled or captured

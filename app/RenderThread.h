@@ -14,6 +14,7 @@
 #include "raster/PixelBuffer.h"
 #include "ui/BaseThread.h"
 
+#include <atomic>
 #include <windows.h>
 
 namespace Dededid {
@@ -66,6 +67,9 @@ public:
 
     // Before the first start, or while no frame runs: the pointer pictures.
     void SetPointers(PointerShapes pointers);
+    // The output was made anew and shows none of the frames' pictures: the
+    // next frame presents even when nothing else changed. Any thread.
+    void PictureLost() { pictureLost.store(true); }
     bool Start(RenderThreadOwner& owner, DWORD creationFlags) {
         return BaseThread::Start(&owner, creationFlags);
     }
@@ -100,6 +104,7 @@ private:
     Pellomarck::CursorReport mergedReport{};
     MonitorCrossing crossing;
     FrameRest rest;
+    std::atomic<bool> pictureLost{false};
     // Where the arrow was last drawn (see FollowPointer).
     Point drawnPointer;
 };

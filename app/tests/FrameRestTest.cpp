@@ -122,6 +122,10 @@ TEST_F(FrameRestTest, DesktopChangeStaysDueUntilAPictureShowsIt) {
     EXPECT_FALSE(rest.Rests(Of(base)));
     rest.Presented(Of(base));
     EXPECT_TRUE(rest.Rests(Of(base)));
+
+    // An output made anew has none of the pictures shown.
+    rest.Forget();
+    EXPECT_FALSE(rest.Rests(Of(base)));
 }
 
 } // namespace

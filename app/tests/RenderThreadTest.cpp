@@ -437,6 +437,7 @@ TEST_F(FramePath, FrameAtRestPresentsNothingUntilAnInputOfThePictureChanges) {
         {"zoom", [&] { Lens::ZoomIn(settings); }},
         {"glass tint", [&] { settings.glassTint = Raster::kInvert; }},
         {"pointer colour", [&] { cursorColour = 0x00FF0000u; }},
+        {"output made anew", [&] { thread.PictureLost(); }},
     };
     for (const Change& change : changes) {
         WhileHeld(change.apply);
