@@ -316,11 +316,14 @@ TEST_P(GlimraSoakCounts, StayWithinMarginOfStartUp) {
     }
 }
 
+// Memory: a lens's buffers are megabytes, and the heap may keep the pages of
+// one given back for a while, so the margin is 4 MiB; a leak of 2 KiB per
+// command still exceeds it.
 INSTANTIATE_TEST_SUITE_P(, GlimraSoakCounts,
                          ::testing::Values(CountCase{"handles", "handle count", 8, false},
                                            CountCase{"gdi", "GDI object count", 8, false},
                                            CountCase{"user", "USER object count", 8, false},
-                                           CountCase{"private", "private memory", 1u << 20, true}),
+                                           CountCase{"private", "private memory", 4u << 20, true}),
                          [](const ::testing::TestParamInfo<CountCase>& info) {
                              return std::string(info.param.key);
                          });

@@ -214,9 +214,16 @@ TEST_F(HookedLibrary, DataWrittenByAnotherProcessChangesNothingHere) {
         HookTest::PumpUntilTrue([&] { return focused.keyDowns >= 2; }, 5000);
         EXPECT_EQ(focused.typed, L"a") << value;
         EXPECT_EQ(focused.keyDowns, 2) << value;
-        MovePointerTo(300 + static_cast<int>(value[0]), 200);
-        const CursorReport report = PollFor(Pellomarck::Pointer);
-        EXPECT_EQ(report.pointerX, 300 + static_cast<int>(value[0])) << value;
+        // Placing and focusing the window may have brought pointer news of
+        // their own: the move's report is the one at its point.
+        const int x = 300 + static_cast<int>(value[0]);
+        MovePointerTo(x, 200);
+        CursorReport report{};
+        const double end = NowMs() + 5000;
+        do {
+            report = PollFor(Pellomarck::Pointer, 200);
+        } while ((report.pointerX != x || report.pointerY != 200) && NowMs() < end);
+        EXPECT_EQ(report.pointerX, x) << value;
         EXPECT_EQ(report.pointerY, 200) << value;
         SetEvent(done);
         attacker.join();
