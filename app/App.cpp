@@ -118,6 +118,7 @@ App::App(HINSTANCE instance, Orvex::DirectX::DuplicationMaker makeDuplication)
         SendMessageW(hwnd, WM_SETICON, ICON_SMALL, LPARAM(appIcon));
         SendMessageW(hwnd, WM_SETICON, ICON_BIG, LPARAM(appIcon));
         sessionNotification.emplace(hwnd);
+        desktopSwitchNotification.emplace(hwnd, kDesktopSwitchedMessage);
         AcceptActivationFromLowerRights(hwnd, activateMessage);
     }
     RepaintChildren();
@@ -382,6 +383,8 @@ bool App::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRE
         RecapturePointers();
     } else if (message == WM_WTSSESSION_CHANGE) {
         OnSessionChange(wParam);
+    } else if (message == kDesktopSwitchedMessage) {
+        RetryRefusedCapture();
     }
     return false;
 }
@@ -453,6 +456,15 @@ void App::OnSessionChange(WPARAM change) {
     if (Pellomarck::SessionChangeResetsKeys(static_cast<std::uint32_t>(change)) &&
         hookThread.Loader().ForgetHeldKeys != nullptr) {
         hookThread.Loader().ForgetHeldKeys();
+    }
+    RetryRefusedCapture();
+}
+
+void App::RetryRefusedCapture() {
+    // A capture refused on the secure desktop or in a session away from the
+    // console can be made again now instead of at its next timed attempt.
+    if (framePath.capture) {
+        framePath.capture->RequestRetry();
     }
 }
 
@@ -626,6 +638,7 @@ App::~App() {
     // The controls (last declared first), then the display mode saved at
     // construction, the tray icon (already removed), the output and the
     // capture, the lens and the frame events.
+    desktopSwitchNotification.reset();
     sessionNotification.reset();
     controlsReady = false;
     controls.reset();

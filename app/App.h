@@ -5,6 +5,7 @@
 // Windows only.
 
 #include "app/ColourDepth.h"
+#include "app/DesktopSwitchNotification.h"
 #include "app/FocusTracker.h"
 #include "app/Frame.h"
 #include "app/LensFactory.h"
@@ -56,6 +57,8 @@ public:
     // Posted by the render thread when the pointer leaves the primary display
     // (wParam 1) or comes back to it (wParam 0).
     static constexpr UINT kPointerCrossedMessage = WM_APP + 1;
+    // Posted at every switch of the input desktop.
+    static constexpr UINT kDesktopSwitchedMessage = WM_APP + 2;
 
 protected:
     void OnCreate() override;
@@ -115,6 +118,8 @@ private:
     void RecapturePointers();
     void OnShortcut(WPARAM code);
     void OnSessionChange(WPARAM change);
+    // Asks the capture to try again at once if the system refused it.
+    void RetryRefusedCapture();
     void RestoreFromTray();
     void StepLensMode(int delta);
     // Selects the next item of a tint list and stores its value in word.
@@ -169,6 +174,7 @@ private:
     std::optional<Controls> controls;
     // Lock, unlock and session switches reach the main window while it exists.
     std::optional<SessionNotification> sessionNotification;
+    std::optional<DesktopSwitchNotification> desktopSwitchNotification;
     // False while the controls are being made or destroyed: their
     // notifications then reach no half-made or half-gone object.
     bool controlsReady = false;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 #include <windows.h>
+#include <wtsapi32.h>
 
 namespace {
 
@@ -92,11 +93,12 @@ struct DuplicationDouble : Orvex::DirectX::FrameCapture {
         return &picture;
     }
     void EndLease() override {}
+    void RequestRetry() override { ++retries; }
 
     Raster::PixelBuffer desktop{}, picture{};
     std::atomic<bool> changed{false};
     std::atomic<std::uint32_t> regionColour{0};
-    std::atomic<int> leases{0}, pictures{0};
+    std::atomic<int> leases{0}, pictures{0}, retries{0};
 };
 
 Orvex::DirectX::FrameCapturePtr MakeDuplicationDouble() {
@@ -316,6 +318,30 @@ TEST_F(AppFramePath, WithOutputDuplicationOnlyChangesArePresented) {
     Choose(2, 1); // Background Tint: Inverted
     EXPECT_TRUE(WaitForPixel(output, 100, 100, Effect(kPicture, Raster::kInvert)));
     EXPECT_EQ(WindowPixel(output, 20, 20), Effect(0x00C08040u, Raster::kInvert));
+}
+
+// A capture refused on the secure desktop or while the session was away may be
+// had again once the user is back: the switch and the session change ask it
+// to try at once.
+TEST_F(AppFramePath, DesktopSwitchAndSessionChangeAskTheCaptureToTryAgain) {
+    directDraw.accepted.clear();
+    Exclusion(&AcceptAffinity);
+    duplication = &MakeDuplicationDouble;
+    StartApp();
+    ASSERT_NE(DuplicationDouble::made, nullptr);
+    DuplicationDouble& capture = *DuplicationDouble::made;
+    ASSERT_EQ(capture.retries.load(), 0);
+
+    NotifyWinEvent(EVENT_SYSTEM_DESKTOPSWITCH, GetDesktopWindow(), OBJID_WINDOW, CHILDID_SELF);
+    HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    for (int i = 0; i < 500 && capture.retries.load() == 0; ++i) {
+        WaitPumping(never, 10);
+    }
+    CloseHandle(never);
+    EXPECT_EQ(capture.retries.load(), 1) << "desktop switch";
+
+    SendMessageW(window, WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 1);
+    EXPECT_EQ(capture.retries.load(), 2) << "session unlocked";
 }
 
 // The window left out of Output Duplication alone is captured by Direct3D 9:
