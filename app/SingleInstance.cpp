@@ -13,12 +13,12 @@ InstanceLock::InstanceLock() : mutex(CreateMutexW(nullptr, FALSE, kInstanceMutex
 namespace {
 
 HWND WaitForRunningWindow(DWORD milliseconds) {
-    const ULONGLONG deadline = GetTickCount64() + milliseconds;
+    const DWORD start = GetTickCount();
     for (;;) {
         if (const HWND window = FindWindowW(kMainWindowClassName, nullptr)) {
             return window;
         }
-        if (GetTickCount64() >= deadline) {
+        if (GetTickCount() - start >= milliseconds) { // right across the count's wrap
             return nullptr;
         }
         Sleep(50);

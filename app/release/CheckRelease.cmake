@@ -1,6 +1,10 @@
-# cmake -DZIP=... -P CheckRelease.cmake: the release zip holds the program,
-# its hook library and the note, side by side in one folder, and no section
-# of the hook library is shared between the processes that map it.
+# cmake -DZIP=... -DOBJDUMP=... -P CheckRelease.cmake: the release zip holds
+# the program, its hook library and the note, side by side in one folder; no
+# section of the hook library is shared between the processes that map it;
+# and neither file imports a function or library that Windows XP lacks (those
+# that newer systems offer are looked up at run time), which would stop it
+# from loading there.
+cmake_policy(SET CMP0057 NEW) # if(IN_LIST)
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${ZIP}
   OUTPUT_VARIABLE listing RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
@@ -70,5 +74,50 @@ foreach(index RANGE ${last})
     message(FATAL_ERROR "section ${name} of Pellomarck.dll is shared between processes")
   endif()
 endforeach()
+# Functions of Vista and later that a toolchain's libraries or the program
+# could import, and libraries that only later systems have.
+set(newer_functions
+  GetTickCount64 InitializeSRWLock AcquireSRWLockExclusive AcquireSRWLockShared
+  ReleaseSRWLockExclusive ReleaseSRWLockShared TryAcquireSRWLockExclusive
+  TryAcquireSRWLockShared InitializeConditionVariable SleepConditionVariableCS
+  SleepConditionVariableSRW WakeConditionVariable WakeAllConditionVariable
+  InitOnceExecuteOnce InitOnceBeginInitialize InitOnceComplete CreateEventExW
+  CreateMutexExW CreateSemaphoreExW FlsAlloc FlsFree FlsGetValue FlsSetValue
+  GetCurrentProcessorNumber QueryFullProcessImageNameW GetFileInformationByHandleEx
+  ChangeWindowMessageFilter ChangeWindowMessageFilterEx SetProcessDPIAware
+  SetProcessDpiAwarenessContext GetDpiForWindow PhysicalToLogicalPointForPerMonitorDPI
+  LogicalToPhysicalPointForPerMonitorDPI SetWindowDisplayAffinity
+  SetWindowCompositionAttribute DwmFlush CreateDXGIFactory1 D3D11CreateDevice)
+set(newer_libraries d3d11.dll dxgi.dll dwmapi.dll)
+foreach(binary Glimra.exe Pellomarck.dll)
+  execute_process(COMMAND ${OBJDUMP} -p ${unpacked}/Glimra/${binary}
+    OUTPUT_VARIABLE headers RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} cannot read ${binary}")
+  endif()
+  string(REGEX MATCHALL "DLL Name: [^\n]+" libraries "${headers}")
+  if(NOT libraries)
+    message(FATAL_ERROR "no imported library found in ${binary}")
+  endif()
+  foreach(line ${libraries})
+    string(REGEX REPLACE "DLL Name: " "" library "${line}")
+    string(TOLOWER "${library}" library)
+    if(library IN_LIST newer_libraries)
+      message(FATAL_ERROR "${binary} imports ${library}, which Windows XP lacks")
+    endif()
+  endforeach()
+  # Import lines: hint, ordinal and name, each after a tab.
+  string(REGEX MATCHALL "\t[0-9a-f]+\t +[0-9]+ +[A-Za-z_0-9@]+" imports "${headers}")
+  if(NOT imports)
+    message(FATAL_ERROR "no imported function found in ${binary}")
+  endif()
+  foreach(line ${imports})
+    string(REGEX REPLACE ".* " "" function "${line}")
+    if(function IN_LIST newer_functions)
+      message(FATAL_ERROR "${binary} imports ${function}, which Windows XP lacks")
+    endif()
+  endforeach()
+endforeach()
+
 file(REMOVE_RECURSE ${unpacked})
 message(STATUS "release complete")
