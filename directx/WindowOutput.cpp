@@ -104,7 +104,7 @@ void WindowOutput::Destroy() {
 }
 
 void WindowOutput::ReleaseDib() {
-    Held held(dibLock);
+    Orvex::Core::CriticalSectionHeld held(dibLock);
     dibSelected.reset();
     memoryDc.Reset();
     dib.Reset();
@@ -171,7 +171,7 @@ bool WindowOutput::Create() {
     void* bits = nullptr;
     bool made = false;
     {
-        Held held(dibLock);
+        Orvex::Core::CriticalSectionHeld held(dibLock);
         dib.Reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
         if (dib) {
             memoryDc.Reset(CreateCompatibleDC(nullptr));
@@ -216,7 +216,7 @@ bool WindowOutput::Present(const Raster::PixelBuffer* frame) {
     }
     bool shownOnWindow = false;
     {
-        Held held(dibLock);
+        Orvex::Core::CriticalSectionHeld held(dibLock);
         if (frame != nullptr) {
             Raster::Copy(*frame, surface);
         } else {
@@ -246,7 +246,7 @@ void WindowOutput::Paint() {
     HDC target = BeginPaint(window.Get(), &paint);
     if (target != nullptr) {
         {
-            Held held(dibLock);
+            Orvex::Core::CriticalSectionHeld held(dibLock);
             if (memoryDc) {
                 Blit(target);
             }

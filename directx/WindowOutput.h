@@ -4,6 +4,7 @@
 // screen capture, so the next capture still shows the desktop.
 
 #include "directx/FrameOutput.h"
+#include "ui/CriticalSection.h"
 #include "ui/UniqueHandle.h"
 
 #include <cstdint>
@@ -97,30 +98,6 @@ public:
 private:
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
                                             LPARAM lParam);
-    // A critical section owned for the object's life.
-    class Lock {
-    public:
-        Lock() { InitializeCriticalSection(&section); }
-        ~Lock() { DeleteCriticalSection(&section); }
-        Lock(const Lock&) = delete;
-        Lock& operator=(const Lock&) = delete;
-        CRITICAL_SECTION* Get() { return &section; }
-
-    private:
-        CRITICAL_SECTION section;
-    };
-    // Holds a Lock for one scope.
-    class Held {
-    public:
-        explicit Held(Lock& lock) : section(lock.Get()) { EnterCriticalSection(section); }
-        ~Held() { LeaveCriticalSection(section); }
-        Held(const Held&) = delete;
-        Held& operator=(const Held&) = delete;
-
-    private:
-        CRITICAL_SECTION* section;
-    };
-
     void Destroy();
     void ReleaseDib();
     bool Exclude();
@@ -128,7 +105,7 @@ private:
     bool Blit(HDC target);
 
     // The window thread repaints from the DIB while the render thread writes it.
-    Lock dibLock;
+    Orvex::Core::CriticalSection dibLock;
     Orvex::Core::UniqueWindow window;
     // Released last selection first: the bitmap leaves the DC before the DC
     // goes, and the DC before the bitmap.
