@@ -6,6 +6,7 @@
 #include "app/SystemCursors.h"
 #include "app/TrayIcon.h"
 #include "app/tests/AppHarness.h"
+#include "app/tests/DuplicationDouble.h"
 #include "raster/ColourEffect.h"
 #include "raster/CursorImage.h"
 
@@ -22,6 +23,9 @@ using AppFrameDoubles::kPicture;
 using AppFrameDoubles::WaitPumping;
 using AppHarness::AppTest;
 using AppHarness::Gradient;
+using DuplicationDoubles::DuplicationDouble;
+using DuplicationDoubles::LetLeasesPass;
+using DuplicationDoubles::MakeDuplicationDouble;
 
 BOOL WINAPI AcceptAffinity(HWND, DWORD) {
     return TRUE;
@@ -38,71 +42,6 @@ DWORD Windows11() {
 
 BOOL WINAPI AcceptAttribute(HWND, Orvex::DirectX::CompositionAttributeData*) {
     return TRUE;
-}
-
-// Output Duplication as the render thread sees it: the desktop is the known
-// picture, into which a test may have a region painted; a lease counts as a
-// changed desktop only after creation and after such a painting. Each
-// frame's working picture is a copy of the desktop made when the frame asks
-// for it. Leases and pictures are counted: a frame that presents asks for its
-// picture, a frame at rest does not.
-struct DuplicationDouble : Orvex::DirectX::FrameCapture {
-    static inline bool accepts = true;
-    static inline DuplicationDouble* made = nullptr;
-    static constexpr int kRegion = 64; // the painted region: 16, 16 to 80, 80
-
-    DuplicationDouble() { made = this; }
-    ~DuplicationDouble() override {
-        made = nullptr;
-        Raster::Release(desktop);
-        Raster::Release(picture);
-    }
-    bool Create() override {
-        if (!accepts) {
-            return false;
-        }
-        const auto width = std::uint16_t(GetSystemMetrics(SM_CXSCREEN));
-        const auto height = std::uint16_t(GetSystemMetrics(SM_CYSCREEN));
-        Raster::Release(desktop);
-        Raster::Release(picture);
-        if (!Raster::Allocate(desktop, 32, width, height, true) ||
-            !Raster::Allocate(picture, 32, width, height, true)) {
-            return false;
-        }
-        Raster::Fill(desktop, kPicture);
-        changed = true;
-        return true;
-    }
-    // Paints the region on the render thread, before the next lease.
-    void PaintRegion(std::uint32_t colour) { regionColour = colour; }
-    Orvex::DirectX::CaptureLease Acquire() override {
-        ++leases;
-        if (const std::uint32_t colour = regionColour.exchange(0)) {
-            for (int y = 16; y < 16 + kRegion; ++y) {
-                auto* row = reinterpret_cast<std::uint32_t*>(desktop.bits + y * desktop.pitch);
-                std::fill(row + 16, row + 16 + kRegion, colour);
-            }
-            changed = true;
-        }
-        return Orvex::DirectX::CaptureLease(*this, changed.exchange(false));
-    }
-    unsigned PollMilliseconds() const override { return 33; }
-    Raster::PixelBuffer* LeasePicture() override {
-        ++pictures;
-        Raster::Copy(desktop, picture);
-        return &picture;
-    }
-    void EndLease() override {}
-    void RequestRetry() override { ++retries; }
-
-    Raster::PixelBuffer desktop{}, picture{};
-    std::atomic<bool> changed{false};
-    std::atomic<std::uint32_t> regionColour{0};
-    std::atomic<int> leases{0}, pictures{0}, retries{0};
-};
-
-Orvex::DirectX::FrameCapturePtr MakeDuplicationDouble() {
-    return std::make_unique<DuplicationDouble>();
 }
 
 std::uint32_t Effect(std::uint32_t pixel, Raster::ColourEffect effect) {
@@ -277,16 +216,6 @@ bool WaitForPixel(HWND window, int x, int y, std::uint32_t colour) {
     }
     CloseHandle(never);
     return shown;
-}
-
-// Lets leases leases of the capture pass, handling this thread's messages.
-void LetLeasesPass(const DuplicationDouble& capture, int leases) {
-    HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    const int target = capture.leases.load() + leases;
-    while (capture.leases.load() < target) {
-        WaitPumping(never, 10);
-    }
-    CloseHandle(never);
 }
 
 // With Output Duplication a frame presents only what changed the picture:

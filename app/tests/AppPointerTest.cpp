@@ -10,7 +10,9 @@
 #include "app/SystemCursors.h"
 #include "app/SystemMonitors.h"
 #include "app/tests/AppFrameDoubles.h"
+#include "app/tests/DuplicationDouble.h"
 #include "directx/Direct3DBase.h"
+#include "directx/WindowOutput.h"
 #include "raster/CursorImage.h"
 
 #include <cstring>
@@ -115,6 +117,7 @@ protected:
     }
     void TearDown() override {
         app.reset();
+        Orvex::DirectX::WindowOutput::SetExclusionSystem({});
         Dededid::SetMonitorLayoutFunction(previousLayout);
         Dededid::SetCursorReplaceFunction(previousCall);
         installed.reset();
@@ -122,8 +125,8 @@ protected:
         direct3D = nullptr;
     }
 
-    void StartApp() {
-        app = std::make_unique<Dededid::App>(GetModuleHandleW(nullptr));
+    void StartApp(Orvex::DirectX::DuplicationMaker duplication = nullptr) {
+        app = std::make_unique<Dededid::App>(GetModuleHandleW(nullptr), duplication);
         ASSERT_TRUE(app->StartupOk());
         app->SelectLens(5); // no magnification: the frame as drawn
         ShowWindow(pointerWindow.window, SW_SHOW);
@@ -243,6 +246,39 @@ TEST_F(AppPointer, FramesShowTheIBeamUnderThePointerThenTheBusyPointerWithoutAMo
     bool busy = ShowsCursor(NextFlip(), Standard(kWaitId));
     busy = busy || ShowsCursor(NextFlip(), Standard(kWaitId));
     EXPECT_TRUE(busy) << "the busy pointer did not show within two frames";
+}
+
+DWORD Windows11() {
+    return 22621;
+}
+BOOL WINAPI AcceptAffinity(HWND, DWORD) {
+    return TRUE;
+}
+BOOL WINAPI RefuseAttribute(HWND, Orvex::DirectX::CompositionAttributeData*) {
+    return FALSE;
+}
+
+// With Output Duplication a frame whose picture would be the one shown
+// presents nothing, but a new pointer shape alone makes a new picture.
+TEST_F(AppPointer, WithOutputDuplicationANewShapeAloneIsPresented) {
+    using DuplicationDoubles::DuplicationDouble;
+    directDraw.accepted.clear(); // no overlay: the window output
+    Orvex::DirectX::WindowOutput::SetExclusionSystem(
+        {&Windows11, &AcceptAffinity, &RefuseAttribute});
+    StartApp(&DuplicationDoubles::MakeDuplicationDouble);
+    ASSERT_NE(DuplicationDouble::made, nullptr);
+    DuplicationDouble& capture = *DuplicationDouble::made;
+    MoveTo(PointerWindow::kLeft + 150, PointerWindow::kTop + 100);
+    DuplicationDoubles::LetLeasesPass(capture, 5);
+    const int pictures = capture.pictures.load();
+    DuplicationDoubles::LetLeasesPass(capture, 5);
+    ASSERT_EQ(capture.pictures.load(), pictures) << "at rest over the I-beam";
+
+    PointerWindow::cursor = Standard(kWaitId);
+    SetCursor(PointerWindow::cursor);
+    EXPECT_TRUE(DuplicationDoubles::WaitForPictureAfter(capture, pictures)) << "busy pointer";
+    DuplicationDoubles::LetLeasesPass(capture, 5);
+    EXPECT_EQ(capture.pictures.load(), pictures + 1) << "one new shape, one picture";
 }
 
 TEST_F(AppPointer, SystemPointersArePutBackOnceOnAnotherDisplayAndReplacedOnceOnReturn) {
