@@ -111,6 +111,14 @@ protected:
         previousExclusion = Orvex::DirectX::WindowOutput::SetExclusionSystem(
             {&Windows11, affinity, &RefuseAttribute});
     }
+    // No overlay, the window left out of every capture, Output Duplication.
+    void StartWithDuplication() {
+        directDraw.accepted.clear();
+        Exclusion(&AcceptAffinity);
+        duplication = &MakeDuplicationDouble;
+        StartApp();
+        ASSERT_NE(DuplicationDouble::made, nullptr);
+    }
     // The doubles take on another display size, as the system does after a
     // mode change, and the window is told so.
     void ChangeDisplay(int newWidth, int newHeight) {
@@ -222,11 +230,7 @@ bool WaitForPixel(HWND window, int x, int y, std::uint32_t colour) {
 // the desktop, or a setting; at rest the window keeps its picture and no
 // frame asks the capture for one.
 TEST_F(AppFramePath, WithOutputDuplicationOnlyChangesArePresented) {
-    directDraw.accepted.clear();
-    Exclusion(&AcceptAffinity);
-    duplication = &MakeDuplicationDouble;
-    StartApp();
-    ASSERT_NE(DuplicationDouble::made, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartWithDuplication());
     DuplicationDouble& capture = *DuplicationDouble::made;
     const HWND output = OutputWindow();
     ASSERT_NE(output, nullptr);
@@ -253,11 +257,7 @@ TEST_F(AppFramePath, WithOutputDuplicationOnlyChangesArePresented) {
 // had again once the user is back: the switch and the session change ask it
 // to try at once.
 TEST_F(AppFramePath, DesktopSwitchAndSessionChangeAskTheCaptureToTryAgain) {
-    directDraw.accepted.clear();
-    Exclusion(&AcceptAffinity);
-    duplication = &MakeDuplicationDouble;
-    StartApp();
-    ASSERT_NE(DuplicationDouble::made, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartWithDuplication());
     DuplicationDouble& capture = *DuplicationDouble::made;
     ASSERT_EQ(capture.retries.load(), 0);
 

@@ -50,6 +50,16 @@ protected:
     void Affinity(DisplayAffinityFunction function) {
         previous = WindowOutput::SetExclusionSystem({&Windows11, function, &RefuseAttribute});
     }
+    // What the system offers: a hardware overlay or none, and its answers to
+    // the two ways of leaving a window out of capture.
+    void Offer(bool overlay, bool affinity, bool attribute) {
+        directDraw.accepted.clear();
+        if (overlay) {
+            directDraw.accepted.insert(0);
+        }
+        WindowOutput::SetExclusionSystem({&Windows11, affinity ? &AcceptAffinity : &RefuseAffinity,
+                                          attribute ? &AcceptAttribute : &RefuseAttribute});
+    }
 
     OverlayDoubles::DirectDraw directDraw;
     OverlayDoubles::Installed installed{&directDraw};
@@ -158,13 +168,7 @@ TEST_F(OutputChoice, CaptureGoesWithTheOutput) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        directDraw.accepted.clear();
-        if (row.overlay) {
-            directDraw.accepted.insert(0);
-        }
-        WindowOutput::SetExclusionSystem({&Windows11,
-                                          row.affinity ? &AcceptAffinity : &RefuseAffinity,
-                                          row.attribute ? &AcceptAttribute : &RefuseAttribute});
+        Offer(row.overlay, row.affinity, row.attribute);
         affinityWindow = nullptr;
         DuplicationDouble::accepts = row.duplication;
         DuplicationDouble::made = 0;
@@ -210,13 +214,7 @@ TEST_F(OutputChoice, RebuildKeepsTheChoiceWhileItCanBeBuilt) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        directDraw.accepted.clear();
-        if (row.overlay) {
-            directDraw.accepted.insert(0);
-        }
-        WindowOutput::SetExclusionSystem({&Windows11,
-                                          row.affinity ? &AcceptAffinity : &RefuseAffinity,
-                                          row.attribute ? &AcceptAttribute : &RefuseAttribute});
+        Offer(row.overlay, row.affinity, row.attribute);
         DuplicationDouble::accepts = true;
         FramePath path = ChooseFramePath(&MakeDuplicationDouble);
         ASSERT_NE(path.output, nullptr);
