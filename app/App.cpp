@@ -2,6 +2,7 @@
 
 #include "app/Commands.h"
 #include "app/CrashGuard.h"
+#include "app/MessageFilter.h"
 #include "app/ScreenSaver.h"
 #include "app/SingleInstance.h"
 #include "app/StandardPointers.h"
@@ -36,19 +37,6 @@ constexpr DWORD kDisplayRetryLimit = 5000;
 
 HANDLE ManualResetEvent() {
     return CreateEventW(nullptr, TRUE, FALSE, nullptr);
-}
-
-// Lets message through the filter that keeps messages of processes of lower
-// integrity from an elevated one. The filter and its function exist from
-// Windows 7 on, so the function is looked up at run time.
-void AllowMessageFromAnyProcess(HWND window, UINT message) {
-    using FilterFunction = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
-    constexpr DWORD kAllow = 1; // MSGFLT_ALLOW
-    const auto filter = reinterpret_cast<FilterFunction>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"user32.dll"), "ChangeWindowMessageFilterEx")));
-    if (filter != nullptr) {
-        filter(window, message, kAllow, nullptr);
-    }
 }
 
 void ShowStartupFailure(const wchar_t* text) {
@@ -119,7 +107,7 @@ App::App(HINSTANCE instance, Orvex::DirectX::DuplicationMaker makeDuplication)
         SendMessageW(hwnd, WM_SETICON, ICON_BIG, LPARAM(appIcon));
         sessionNotification.emplace(hwnd);
         desktopSwitchNotification.emplace(hwnd, kDesktopSwitchedMessage);
-        AcceptActivationFromLowerRights(hwnd, activateMessage);
+        AllowMessageFromLowerRights(hwnd, activateMessage);
     }
     RepaintChildren();
 
@@ -132,9 +120,7 @@ App::App(HINSTANCE instance, Orvex::DirectX::DuplicationMaker makeDuplication)
     // A restarted shell announces itself to every top-level window, also to
     // an elevated one.
     taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
-    if (hwnd != nullptr) {
-        AllowMessageFromAnyProcess(hwnd, taskbarCreatedMessage);
-    }
+    AllowMessageFromLowerRights(hwnd, taskbarCreatedMessage);
     AfterTrayChange();
 
     hInstance = instance;
@@ -281,6 +267,7 @@ void App::OnDisplayChange() {
     if (shuttingDown || display == DisplayState::GivenUp) {
         return;
     }
+    renderThread.MonitorsChanged();
     ResetEvent(frameGate.Get());
     // A frame that is taking its lease right now counts as busy once it has it.
     captureLock.Enter();

@@ -39,14 +39,17 @@ RenderThread::~RenderThread() {
 
 void RenderThread::SetPointers(PointerShapes pointers) {
     state.pointers = std::move(pointers);
+    PictureLost();
 }
 
 void RenderThread::WatchCrossing(const Pellomarck::CursorReport& report) {
-    MonitorLayout layout;
-    if (!ReadMonitorLayout(layout)) {
+    if (monitorsStale.exchange(false) && !ReadMonitorLayout(monitors)) {
+        monitorsStale.store(true); // tried again by the next frame
+    }
+    if (monitorsStale.load()) {
         return;
     }
-    switch (crossing.Update(PlaceOf(layout, {report.pointerX, report.pointerY}))) {
+    switch (crossing.Update(PlaceOf(monitors, {report.pointerX, report.pointerY}))) {
     case MonitorCrossing::Change::LeftPrimary:
         Owner().PointerCrossed(true);
         break;

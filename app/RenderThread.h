@@ -66,10 +66,15 @@ public:
     ~RenderThread() override;
 
     // Before the first start, or while no frame runs: the pointer pictures.
+    // The picture shown may hold the pointer's old one, so the next frame
+    // presents.
     void SetPointers(PointerShapes pointers);
     // The output was made anew and shows none of the frames' pictures: the
     // next frame presents even when nothing else changed. Any thread.
     void PictureLost() { pictureLost.store(true); }
+    // The displays were changed (added, removed, moved): the next frame reads
+    // their layout again. Any thread.
+    void MonitorsChanged() { monitorsStale.store(true); }
     bool Start(RenderThreadOwner& owner, DWORD creationFlags) {
         return BaseThread::Start(&owner, creationFlags);
     }
@@ -103,6 +108,9 @@ private:
     std::uint64_t previousPoll = 0; // FocusStamp when the last poll returned
     Pellomarck::CursorReport mergedReport{};
     MonitorCrossing crossing;
+    // Read by the first frame that watches a crossing and after each change.
+    MonitorLayout monitors;
+    std::atomic<bool> monitorsStale{true};
     FrameRest rest;
     std::atomic<bool> pictureLost{false};
     // Where the arrow was last drawn (see FollowPointer).

@@ -38,10 +38,6 @@ private:
     bool anotherRuns = false;
 };
 
-// Lets a second start of lower rights (the running instance elevated, the
-// second not) post message to window, which the system would otherwise drop.
-void AcceptActivationFromLowerRights(HWND window, UINT message);
-
 // For a second start: lets the running instance take the foreground and asks
 // it to come to the front; without its window after kRunningWindowWaitMs,
 // says "Glimra is already running.". Answers the exit code, 0.

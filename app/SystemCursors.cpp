@@ -1,5 +1,7 @@
 #include "app/SystemCursors.h"
 
+#include <iterator>
+
 namespace Dededid {
 
 const DWORD kReplacedCursors[13] = {
@@ -26,6 +28,14 @@ BOOL WINAPI ReplaceWithSystem(HCURSOR cursor, DWORD id) {
 
 CursorReplaceFunction cursorReplaceFunction = &ReplaceWithSystem;
 
+// Makes cursor the system's pointer id; the system owns the cursor only once
+// it has taken it.
+void HandOver(HCURSOR cursor, DWORD id) {
+    if (cursor != nullptr && !cursorReplaceFunction(cursor, id)) {
+        DestroyCursor(cursor);
+    }
+}
+
 } // namespace
 
 CursorReplaceFunction SetCursorReplaceFunction(CursorReplaceFunction function) {
@@ -40,11 +50,7 @@ bool HideSystemCursors(HINSTANCE instance) {
     static const BYTE andPlane[2] = {0xFF, 0xFF};
     static const BYTE xorPlane[2] = {0x00, 0x00};
     for (DWORD id : kReplacedCursors) {
-        HCURSOR invisible = CreateCursor(instance, 1, 1, 1, 1, andPlane, xorPlane);
-        // The system owns the cursor only once it has taken it.
-        if (invisible != nullptr && !cursorReplaceFunction(invisible, id)) {
-            DestroyCursor(invisible);
-        }
+        HandOver(CreateCursor(instance, 1, 1, 1, 1, andPlane, xorPlane), id);
     }
     return true;
 }
@@ -55,7 +61,7 @@ void RestoreSystemCursors() {
 
 bool SavedSystemCursors::Save() {
     bool all = true;
-    for (int i = 0; i < 13; ++i) {
+    for (std::size_t i = 0; i < std::size(kReplacedCursors); ++i) {
         copies[i].Reset(CopyCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(kReplacedCursors[i]))));
         all = all && copies[i].IsValid();
     }
@@ -63,11 +69,8 @@ bool SavedSystemCursors::Save() {
 }
 
 void SavedSystemCursors::PutBack() const {
-    for (int i = 0; i < 13; ++i) {
-        HCURSOR fresh = copies[i] ? CopyCursor(copies[i].Get()) : nullptr;
-        if (fresh != nullptr && !cursorReplaceFunction(fresh, kReplacedCursors[i])) {
-            DestroyCursor(fresh);
-        }
+    for (std::size_t i = 0; i < std::size(kReplacedCursors); ++i) {
+        HandOver(copies[i] ? CopyCursor(copies[i].Get()) : nullptr, kReplacedCursors[i]);
     }
 }
 

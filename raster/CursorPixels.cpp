@@ -1,6 +1,7 @@
 #include "raster/CursorPixels.h"
 
 #include "raster/CursorBits.h"
+#include "raster/PixelLayout.h"
 
 #include <cstring>
 
@@ -9,8 +10,7 @@ namespace Raster {
 namespace {
 
 bool Has32BitPixels(const PixelBuffer& buffer) {
-    return buffer.bits != nullptr && buffer.bitsPerPixel == 32 && buffer.width > 0 &&
-           buffer.height > 0;
+    return HasPixels(buffer) && buffer.bitsPerPixel == 32;
 }
 
 std::uint32_t Read(const PixelBuffer& buffer, std::int64_t x, std::int64_t y) {

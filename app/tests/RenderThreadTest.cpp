@@ -438,6 +438,8 @@ TEST_F(FramePath, FrameAtRestPresentsNothingUntilAnInputOfThePictureChanges) {
         {"glass tint", [&] { settings.glassTint = Raster::kInvert; }},
         {"pointer colour", [&] { cursorColour = 0x00FF0000u; }},
         {"output made anew", [&] { thread.PictureLost(); }},
+        // The scheme's pictures were taken anew; the handles stay the same.
+        {"new pointer pictures", [&] { thread.SetPointers(PointerShapes{}); }},
     };
     for (const Change& change : changes) {
         WhileHeld(change.apply);
