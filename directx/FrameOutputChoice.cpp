@@ -43,18 +43,6 @@ FrameCapturePtr MakeSystemDuplication() {
                                Dxgi::DuplicationCapture(Dxgi::SystemDuplicationEntries()));
 }
 
-FrameOutputPtr CreateFrameOutput() {
-    if (FrameOutputPtr overlay = CreateOverlay()) {
-        return overlay;
-    }
-    // The Direct3D 9 capture sees a window left out of Output Duplication only.
-    std::unique_ptr<WindowOutput> window = CreateWindowOutput();
-    if (window && window->Exclusion() == CaptureExclusion::FromEveryCapture) {
-        return window;
-    }
-    return nullptr;
-}
-
 FramePath ChooseFramePath(DuplicationMaker makeDuplication) {
     FramePath path;
     path.output = CreateOverlay();

@@ -11,12 +11,6 @@ namespace Orvex::DirectX {
 
 using FrameOutputPtr = std::unique_ptr<FrameOutput>;
 
-// The hardware overlay (DirectDraw::ScreenOverlay) when it can be created;
-// otherwise the capture-excluded window (WindowOutput) when the system leaves
-// it out of every capture; otherwise null. The result is already created, not
-// shown. For the Direct3D 9 capture alone; ChooseFramePath picks both.
-FrameOutputPtr CreateFrameOutput();
-
 enum class CaptureKind {
     Direct3D9,   // Direct3D::ScreenCapture
     Duplication, // Output Duplication

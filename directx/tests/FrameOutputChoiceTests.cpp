@@ -68,7 +68,7 @@ protected:
 
 TEST_F(OutputChoice, OverlayWhenTheHardwareHasOne) {
     Affinity(&AcceptAffinity);
-    FrameOutputPtr output = CreateFrameOutput();
+    FrameOutputPtr output = ChooseFramePath(nullptr).output;
     auto* overlay = dynamic_cast<DirectDraw::ScreenOverlay*>(output.get());
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(affinityCalls, 0);
@@ -83,7 +83,7 @@ TEST_F(OutputChoice, WindowOutputWhenNoOverlayAndTheExclusionIsAccepted) {
     for (bool withoutDirectDraw : {false, true}) {
         directDraw.accepted.clear();
         OverlayDoubles::next = withoutDirectDraw ? nullptr : &directDraw;
-        FrameOutputPtr output = CreateFrameOutput();
+        FrameOutputPtr output = ChooseFramePath(nullptr).output;
         auto* window = dynamic_cast<WindowOutput*>(output.get());
         ASSERT_NE(window, nullptr) << withoutDirectDraw;
         EXPECT_EQ(affinityWindow, window->Window());
@@ -100,7 +100,7 @@ TEST_F(OutputChoice, WindowOutputWhenNoOverlayAndTheExclusionIsAccepted) {
 TEST_F(OutputChoice, NoneWhenTheWindowIsLeftOutOfDuplicationOnly) {
     previous = WindowOutput::SetExclusionSystem({&Windows11, &RefuseAffinity, &AcceptAttribute});
     directDraw.accepted.clear();
-    EXPECT_EQ(CreateFrameOutput(), nullptr);
+    EXPECT_EQ(ChooseFramePath(nullptr).output, nullptr);
     EXPECT_EQ(affinityCalls, 1);
     EXPECT_FALSE(IsWindow(affinityWindow));
 }
@@ -108,7 +108,7 @@ TEST_F(OutputChoice, NoneWhenTheWindowIsLeftOutOfDuplicationOnly) {
 TEST_F(OutputChoice, NoneWhenNoOverlayAndTheExclusionIsRefused) {
     Affinity(&RefuseAffinity);
     directDraw.accepted.clear();
-    FrameOutputPtr output = CreateFrameOutput();
+    FrameOutputPtr output = ChooseFramePath(nullptr).output;
     EXPECT_EQ(output, nullptr);
     EXPECT_EQ(affinityCalls, 1);
     EXPECT_FALSE(IsWindow(affinityWindow));
