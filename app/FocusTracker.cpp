@@ -115,14 +115,19 @@ DWORD WINAPI FocusTracker::EventThreadMain(LPVOID parameter) {
     // be ignored.
     const DWORD skipOwn =
         tracker.ignoredProcess == GetCurrentProcessId() ? WINEVENT_SKIPOWNPROCESS : 0;
-    const Orvex::Core::UniqueWinEventHook events(
-        SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_LOCATIONCHANGE, nullptr, OnWindowEvent, 0,
-                        0, WINEVENT_OUTOFCONTEXT | skipOwn));
+    // One hook per event: the numbers between them (selections, state
+    // changes) are a flood of events that would only be thrown away here.
+    const auto hookOne = [skipOwn](DWORD event) {
+        return SetWinEventHook(event, event, nullptr, OnWindowEvent, 0, 0,
+                               WINEVENT_OUTOFCONTEXT | skipOwn);
+    };
+    const Orvex::Core::UniqueWinEventHook focusEvents(hookOne(EVENT_OBJECT_FOCUS));
+    const Orvex::Core::UniqueWinEventHook locationEvents(hookOne(EVENT_OBJECT_LOCATIONCHANGE));
     // Only the times of button events are kept, for focus changes made with
     // the mouse. Without it every focus change counts as made with the keys.
     const Orvex::Core::UniqueHook buttons(
         SetWindowsHookExW(WH_MOUSE_LL, OnMouse, GetModuleHandleW(nullptr), 0));
-    tracker.hooked = events.IsValid();
+    tracker.hooked = focusEvents.IsValid() && locationEvents.IsValid();
     SetEvent(tracker.ready.Get());
     if (!tracker.hooked) {
         return 1;
@@ -165,12 +170,10 @@ void FocusTracker::HandleEvent(DWORD event, HWND window, LONG object, LONG child
         return;
     }
     facts.windowItself = object == OBJID_CLIENT && child == CHILDID_SELF;
-    RECT windowRect{};
-    if (GetWindowRect(window, &windowRect)) {
-        facts.windowRect = ToScreenRect(windowRect);
-    }
     if (facts.kind == EventClass::Caret) {
         facts.systemCaret = SystemCaret(source, facts.caretRect);
+    } else if (RECT windowRect{}; GetWindowRect(window, &windowRect)) {
+        facts.windowRect = ToScreenRect(windowRect); // placed by it when no better is had
     }
     facts.screen = VirtualScreen();
     POINT pointer{0, 0};
