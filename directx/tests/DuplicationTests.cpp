@@ -564,17 +564,17 @@ TEST_P(CreateFails, CreateAnswersFalseAndFramesGetNothing) {
     EXPECT_EQ(elsewhere.references, 1u);
 }
 
-TEST(SystemDuplication, RealLibrariesAreFoundAndCreateAnswersCleanly) {
-    // Under Wine the duplication of an output is not implemented, so Create
-    // fails there; on Windows 8 and later it succeeds.
+TEST(SystemDuplication, RealLibrariesDuplicateTheWholePrimaryDisplay) {
     Orvex::DirectX::Dxgi::DuplicationSystem entries =
         Orvex::DirectX::Dxgi::SystemDuplicationEntries();
     ASSERT_NE(entries.createFactory, nullptr);
     ASSERT_NE(entries.createDevice, nullptr);
     DuplicationCapture capture(std::move(entries));
     if (!capture.Create()) {
+        // Wine does not implement the duplication of an output; Windows 8
+        // and later do. Nothing of the system's own duplication is seen here.
         EXPECT_FALSE(capture.Acquire());
-        return;
+        GTEST_SKIP() << "this system cannot duplicate the primary output (Create failed)";
     }
     for (int frame = 0; frame < 30; ++frame) {
         CaptureLease lease = capture.Acquire();
