@@ -381,4 +381,24 @@ TEST_F(AppWndTest, SizeColourAndShowMessagesAreHandedOnToTheParts) {
     EXPECT_EQ(outer.bottom - outer.top, 200 + reservedHeight);
 }
 
+int CALLBACK CollectFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM list) {
+    reinterpret_cast<std::vector<std::wstring>*>(list)->push_back(font->lfFaceName);
+    return 1;
+}
+
+// The system draws the caption buttons (close, minimise, maximise) with the
+// glyphs of its Marlett face; a system without it shows them as letters.
+TEST(CaptionButtons, SystemListsTheMarlettFaceTheyAreDrawnWith) {
+    HDC screen = GetDC(nullptr);
+    ASSERT_NE(screen, nullptr);
+    LOGFONTW wanted = {};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    wcscpy(wanted.lfFaceName, L"Marlett");
+    std::vector<std::wstring> faces;
+    EnumFontFamiliesExW(screen, &wanted, CollectFace, reinterpret_cast<LPARAM>(&faces), 0);
+    ReleaseDC(nullptr, screen);
+    ASSERT_FALSE(faces.empty()) << "no font face named Marlett";
+    EXPECT_EQ(faces.front(), L"Marlett");
+}
+
 } // namespace
