@@ -575,10 +575,8 @@ Orvex::DirectX::CaptureLease App::CaptureScreen() {
     return lease;
 }
 
-void App::PresentFrame(const Raster::PixelBuffer& frame) {
-    if (framePath.output) {
-        framePath.output->Present(&frame);
-    }
+bool App::PresentFrame(const Raster::PixelBuffer& frame) {
+    return framePath.output && framePath.output->Present(&frame);
 }
 
 void App::StopPumping(Orvex::Core::Thread::BaseThread& thread) {

@@ -90,7 +90,7 @@ private:
     const Pellomarck::CursorReport* PollCursor(DWORD milliseconds) override;
     DWORD PollMilliseconds() const override;
     Orvex::DirectX::CaptureLease CaptureScreen() override;
-    void PresentFrame(const Raster::PixelBuffer& frame) override;
+    bool PresentFrame(const Raster::PixelBuffer& frame) override;
     Lens::_Base* CurrentLens() const override { return lens.load(); }
     const Lens::LensSettings& Settings() const override { return settings; }
     const FocusBounds& Bounds() const override { return focusBounds; }

@@ -150,8 +150,9 @@ void RenderThread::Compose(RenderThreadOwner& app, const Pellomarck::CursorRepor
         return; // the output keeps the picture, and the capture copies nothing
     }
     Raster::PixelBuffer* frame = lease.Picture();
-    if (ComposeFrame(state, app.Bounds(), cursorColour, report, frame, lens)) {
-        app.PresentFrame(*frame);
+    // A dropped present leaves the output as it was: the next frame tries again.
+    if (ComposeFrame(state, app.Bounds(), cursorColour, report, frame, lens) &&
+        app.PresentFrame(*frame)) {
         rest.Presented(inputs);
     }
 }

@@ -35,7 +35,8 @@ public:
     virtual DWORD PollMilliseconds() const = 0;
     // The screen, lent until the lease ends; an empty lease: nothing captured.
     virtual Orvex::DirectX::CaptureLease CaptureScreen() = 0;
-    virtual void PresentFrame(const Raster::PixelBuffer& frame) = 0;
+    // True only when the output took the frame and shows it.
+    virtual bool PresentFrame(const Raster::PixelBuffer& frame) = 0;
     virtual Lens::_Base* CurrentLens() const = 0;
     // The words the lens reads, written by the window thread.
     virtual const Lens::LensSettings& Settings() const = 0;

@@ -69,7 +69,7 @@ protected:
     }
     DWORD PollMilliseconds() const override { return capture.PollMilliseconds(); }
     Orvex::DirectX::CaptureLease CaptureScreen() override { return capture.Acquire(); }
-    void PresentFrame(const Raster::PixelBuffer&) override {}
+    bool PresentFrame(const Raster::PixelBuffer&) override { return true; }
     Lens::_Base* CurrentLens() const override { return const_cast<RecordingLens*>(&lens); }
     const Lens::LensSettings& Settings() const override { return settings; }
     const FocusBounds& Bounds() const override { return bounds; }

@@ -167,10 +167,15 @@ protected:
         return &report;
     }
     Orvex::DirectX::CaptureLease CaptureScreen() override { return capture.Acquire(); }
-    void PresentFrame(const Raster::PixelBuffer& frame) override {
+    bool PresentFrame(const Raster::PixelBuffer& frame) override {
+        if (dropPresents.load()) {
+            ++dropped;
+            return false;
+        }
         Raster::Copy(frame, shown);
         ++presents;
         SetEvent(presented);
+        return true;
     }
     Lens::_Base* CurrentLens() const override {
         ++lensReads;
@@ -202,6 +207,10 @@ protected:
     Lens::LensSettings settings;
     std::atomic<Lens::_Base*> lens{nullptr};
     std::atomic<int> polls{0}, captures{0}, pictures{0}, unlocks{0}, presents{0};
+    // The output drops every present while set (the display taken by
+    // another program, a failed system call).
+    std::atomic<bool> dropPresents{false};
+    std::atomic<int> dropped{0};
     std::atomic<DWORD> polledFor{0};
     std::atomic<Raster::ColourEffect> cursorColour{Raster::kNoEffect};
     // Whether leases count as changed desktops, and a single change to come.
@@ -452,6 +461,27 @@ TEST_F(FramePath, FrameAtRestPresentsNothingUntilAnInputOfThePictureChanges) {
     EXPECT_TRUE(PresentedMoreThan(shownCount)) << "lens of another kind";
     LetFramesRun(3);
     EXPECT_EQ(pictures.load(), presents.load());
+}
+
+// A present the output dropped is not on the screen: at rest the frames
+// after it try again until one is shown, and only then rest.
+TEST_F(FramePath, DroppedPresentIsTriedAgainUntilTheOutputShowsIt) {
+    desktopAlwaysChanged = false;
+    capture.pollMilliseconds = 33;
+    dropPresents = true;
+    StartFrames(0);
+    const DWORD start = GetTickCount();
+    while (dropped.load() < 3 && GetTickCount() - start < 10000) {
+        Sleep(1);
+    }
+    EXPECT_GE(dropped.load(), 3) << "frames rested on a picture never shown";
+    EXPECT_EQ(presents.load(), 0);
+    dropPresents = false;
+    ASSERT_TRUE(PresentedMoreThan(0));
+    const int shownCount = presents.load();
+    LetFramesRun(3);
+    EXPECT_EQ(presents.load(), shownCount) << "rests once shown";
+    EXPECT_EQ(Shown(), Expected(0));
 }
 
 // Once the lens has its buffers, frames allocate nothing, whether they draw
