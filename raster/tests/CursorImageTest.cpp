@@ -2,8 +2,10 @@
 
 #include "raster/CursorBits.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 #include <windows.h>
 
@@ -113,21 +115,57 @@ TEST(CaptureCursorImage, ColourCursor) {
     }
 }
 
-TEST(CaptureCursorImage, StandardArrowHasOpaqueAndTransparentPixels) {
+// The standard arrow, whatever its scheme and size: its tip is the hot spot,
+// its left edge runs straight down from there and its upper edge at 45
+// degrees, so each row of the head is one opaque run from the left edge, a
+// pixel longer than the row above (give or take the outline); no opaque
+// pixel lies above, left of or right of that diagonal; a dark outline holds a
+// light fill, and the arrow is taller than wide.
+TEST(CaptureCursorImage, StandardArrowHasTheArrowsShape) {
     HotSpot hotSpot{-1, -1};
     PixelBufferPtr image =
         CaptureCursorImage(LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)), &hotSpot); // IDC_ARROW
     ASSERT_TRUE(image);
-    EXPECT_GE(hotSpot.x, 0);
-    EXPECT_GE(hotSpot.y, 0);
-    int transparent = 0, opaque = 0;
+    ASSERT_GE(image->width, 16);
+    ASSERT_GE(image->height, 16);
+    const int hx = hotSpot.x, hy = hotSpot.y;
+    ASSERT_TRUE(hx >= 0 && hx < image->width / 2 && hy >= 0 && hy < image->height / 2)
+        << "hot spot " << hx << "," << hy << " is not in the top-left quarter";
+    auto opaque = [&](int x, int y) { return PixelAt(*image, x, y) >> 24 == 0; };
+    std::string picture; // shown when a check fails
+    int right = hx, bottom = hy, outside = 0;
     for (int y = 0; y < image->height; ++y) {
         for (int x = 0; x < image->width; ++x) {
-            (PixelAt(*image, x, y) >> 24 == 0xFF ? transparent : opaque) += 1;
+            picture += opaque(x, y) ? '#' : '.';
+            if (opaque(x, y)) {
+                outside += !(x >= hx && y >= hy && x - hx <= y - hy + 1);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+        }
+        picture += '\n';
+    }
+    SCOPED_TRACE("mask:\n" + picture);
+    EXPECT_EQ(outside, 0) << "opaque pixels above, left of or right of the arrow's edges";
+    const int headRows = image->height / 3;
+    for (int d = 0; d < headRows; ++d) {
+        int run = 0;
+        while (hx + run < image->width && opaque(hx + run, hy + d)) {
+            ++run;
+        }
+        EXPECT_TRUE(run == d + 1 || run == d + 2) << "row " << d << " of the head runs " << run;
+        for (int x = hx + run; x < image->width; ++x) {
+            EXPECT_FALSE(opaque(x, hy + d)) << "row " << d << " of the head is not one run";
         }
     }
-    EXPECT_GT(transparent, 0);
-    EXPECT_GT(opaque, 0);
+    auto brightness = [&](int x, int y) {
+        const std::uint32_t p = PixelAt(*image, x, y);
+        return int(p & 0xFF) + int(p >> 8 & 0xFF) + int(p >> 16 & 0xFF);
+    };
+    const int middle = headRows / 2 + 1;
+    EXPECT_LT(brightness(hx, hy + middle), 3 * 0x80) << "left edge of the head is not dark";
+    EXPECT_GT(brightness(hx + middle / 2, hy + middle), 3 * 0x80) << "head is not filled light";
+    EXPECT_GT(bottom - hy, right - hx) << "the arrow is not taller than wide";
 }
 
 TEST(CaptureCursorImage, UnreadableHandleGivesNothing) {
