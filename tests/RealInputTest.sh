@@ -8,11 +8,13 @@ set -uo pipefail
 if [[ -z "${GLIMRA_WINE_SESSION:-}" ]]; then
   exec "$(dirname "${BASH_SOURCE[0]}")/../tools/wine-session" bash "$0" "$@"
 fi
+source "$(dirname "${BASH_SOURCE[0]}")/support/Poll.sh"
 program=$1
 probe=$2
 fail() { echo "FAILED: $*"; [[ -n "${glimra:-}" ]] && kill "$glimra" 2>/dev/null; exit 1; }
 probe() { wine "$probe" "$@" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 click() { xdotool mousemove "$1" "$2" sleep 0.2 click 1; }
+not_visible() { ! probe visible; }
 
 wine "$program" >/dev/null 2>&1 &
 glimra=$!
@@ -28,8 +30,7 @@ probe visible || fail "No hid the window"
 
 read -r x y < <(probe point minimize) || fail "no minimise box found"
 click "$x" "$y"
-for _ in $(seq 50); do probe visible || break; sleep 0.1; done
-probe visible && fail "the minimised window is still visible"
+until_true 5 not_visible || fail "the minimised window is still visible"
 kill -0 "$glimra" 2>/dev/null || fail "minimising ended the program"
 
 # A double click on the notification-area icon brings it back. Wine's
@@ -37,8 +38,8 @@ kill -0 "$glimra" 2>/dev/null || fail "minimising ended the program"
 # Glimra's is the only one.
 read -r width height <<<"${GLIMRA_SCREEN/x/ }"
 xdotool mousemove $((width - 12)) $((height - 10)) sleep 0.3 click --repeat 2 --delay 80 1
-for _ in $(seq 50); do probe visible && break; sleep 0.1; done
-probe visible || fail "the double click on the tray icon did not bring the window back"
+until_true 5 probe visible ||
+  fail "the double click on the tray icon did not bring the window back"
 
 probe quit || fail "the quit command did not end the program"
 wait "$glimra"

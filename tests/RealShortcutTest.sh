@@ -12,6 +12,7 @@ set -uo pipefail
 if [[ -z "${GLIMRA_WINE_SESSION:-}" ]]; then
   exec "$(dirname "${BASH_SOURCE[0]}")/../tools/wine-session" bash "$0" "$@"
 fi
+source "$(dirname "${BASH_SOURCE[0]}")/support/Poll.sh"
 program=$1
 probe=$2
 bench=$3
@@ -23,11 +24,14 @@ fail() {
   exit 1
 }
 probe() { wine "$probe" "$@" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
-expect_list() { # COLUMN VALUE WHAT
-  local value
-  value=$(probe list "$1") || fail "no drop list $1"
-  [[ $value == "$2" ]] || fail "$3: list $1 shows item $value, expected $2"
+shows_item() { # COLUMN VALUE: sets shown
+  shown=$(probe list "$1") || fail "no drop list $1"
+  [[ $shown == "$2" ]]
 }
+expect_list() { # COLUMN VALUE WHAT: within 5 s
+  until_true 5 shows_item "$1" "$2" || fail "$3: list $1 shows item $shown, expected $2"
+}
+not_visible() { ! probe visible; }
 
 wine "$program" >/dev/null 2>&1 &
 glimra=$!
@@ -36,41 +40,41 @@ probe wait || fail "no main window"
 # A second start while the first sits in the notification area.
 read -r x y < <(probe point minimize) || fail "no minimise box found"
 xdotool mousemove "$x" "$y" sleep 0.2 click 1
-for _ in $(seq 50); do probe visible || break; sleep 0.1; done
-probe visible && fail "the minimised window is still visible"
+until_true 5 not_visible || fail "the minimised window is still visible"
 wine "$program" >/dev/null 2>&1
 rc=$?
 [[ $rc -eq 0 ]] || fail "the second start ended with $rc"
-for _ in $(seq 100); do probe visible && break; sleep 0.1; done
-probe visible || fail "the second start did not bring the first back"
+until_true 10 probe visible || fail "the second start did not bring the first back"
 probe front || fail "the second start did not bring the first to the front"
 kill -0 "$glimra" 2>/dev/null || fail "the first instance ended"
 
 typist_out=$(mktemp)
 wine "$probe" typist >"$typist_out" 2>/dev/null &
 typist=$!
-for _ in $(seq 300); do grep -q ready "$typist_out" && break; sleep 0.1; done
-grep -q ready "$typist_out" || fail "the typist window never had the focus"
+until_true 30 grep -q ready "$typist_out" || fail "the typist window never had the focus"
 
 # Held with Right: the next lens mode, and the list follows; with Page Up
 # the next glass tint; with Up zoom in (seen below). None of them types
 # anything.
-xdotool keydown grave sleep 0.1 key Right sleep 0.1 keyup grave sleep 0.3
+xdotool keydown grave sleep 0.1 key Right sleep 0.1 keyup grave
 expect_list 0 1 "Glimra+Right"
-xdotool keydown grave sleep 0.1 key Prior sleep 0.1 keyup grave sleep 0.3
+xdotool keydown grave sleep 0.1 key Prior sleep 0.1 keyup grave
 expect_list 3 1 "Glimra+Page Up"
-xdotool keydown grave sleep 0.1 key Up sleep 0.1 key Up sleep 0.1 keyup grave sleep 0.3
+xdotool keydown grave sleep 0.1 key Up sleep 0.1 key Up sleep 0.1 keyup grave
 expect_list 0 1 "Glimra+Up"
 # Alone it types its own character; followed by a letter before its
 # release, both are typed in order.
 xdotool key grave sleep 0.3
-xdotool keydown grave sleep 0.1 keydown a sleep 0.1 keyup grave sleep 0.1 keyup a sleep 0.3
+xdotool keydown grave sleep 0.1 keydown a sleep 0.1 keyup grave sleep 0.1 keyup a
 # A session change while it is held (say, the session was locked) forgets
 # the hold: Right then reaches the typist and switches nothing.
 xdotool keydown grave sleep 0.3
 probe session 7 || fail "the session change was not taken"
-xdotool key Right sleep 0.1 keyup grave sleep 0.3
-expect_list 0 1 "Right after a session change"
+xdotool key Right sleep 0.1 keyup grave
+# Glimra+Left after it brings the list from item 1 to 0 only if Right
+# switched nothing (input is handled in order; a switch would leave item 1).
+xdotool keydown grave sleep 0.1 key Left sleep 0.1 keyup grave
+expect_list 0 0 "Right after a session change, then Glimra+Left"
 xdotool key b key period
 wait "$typist" || fail "the typist did not see the closing '.'"
 typist=""
@@ -91,22 +95,26 @@ frames=$(mktemp)
 wine "$bench" 2>"$frames" >/dev/null &
 glimra=$!
 probe wait || fail "no main window of the benchmark build"
-top_left() { sleep 0.5; grep '^F ' "$frames" | tail -n 1 | cut -d' ' -f3,4; }
+last_top_left() { read -r x y < <(grep '^F ' "$frames" | tail -n 1 | cut -d' ' -f3,4); }
 shortcut() { xdotool keydown grave sleep 0.1 key "$1" sleep 0.1 keyup grave; }
 read -r width height <<<"${GLIMRA_SCREEN/x/ }"
 xdotool mousemove $((width / 2)) $((height / 2)) sleep 0.1 \
   mousemove $((width / 2 + 1)) $((height / 2)) sleep 0.1 mousemove $((width / 2)) $((height / 2))
-read -r x y < <(top_left)
 # Zoom 2 about the middle starts at a quarter of the screen (give or take the
 # pixel the pointer report may still lag).
-((${x:-0} - width / 4 <= 2 && width / 4 - ${x:-0} <= 2 && ${y:-0} - height / 4 <= 2 &&
-  height / 4 - ${y:-0} <= 2)) || fail "at zoom 2 about the middle the frame starts at $x,$y"
+at_quarter() {
+  last_top_left
+  ((${x:-0} - width / 4 <= 2 && width / 4 - ${x:-0} <= 2 && ${y:-0} - height / 4 <= 2 &&
+    height / 4 - ${y:-0} <= 2))
+}
+until_true 5 at_quarter || fail "at zoom 2 about the middle the frame starts at $x,$y"
+read -r x_half y_half <<<"$x $y"
+zoomed_in() { last_top_left && ((${x:-0} > x_half && ${y:-0} > y_half)); }
 shortcut Up
-read -r x_in y_in < <(top_left)
-((x_in > x && y_in > y)) || fail "Glimra+Up: the frame went from $x,$y to $x_in,$y_in"
+until_true 5 zoomed_in || fail "Glimra+Up: the frame went from $x_half,$y_half to $x,$y"
+back_at_half() { last_top_left && [[ "$x $y" == "$x_half $y_half" ]]; }
 shortcut Down
-read -r x_out y_out < <(top_left)
-[[ "$x_out $y_out" == "$x $y" ]] || fail "Glimra+Down: the frame starts at $x_out,$y_out"
+until_true 5 back_at_half || fail "Glimra+Down: the frame starts at $x,$y, not $x_half,$y_half"
 shortcut BackSpace
 wait "$glimra"
 rc=$?
