@@ -94,6 +94,7 @@ ExclusionSystem WindowOutput::SetExclusionSystem(const ExclusionSystem& system) 
 }
 
 void WindowOutput::Destroy() {
+    onTop.reset();
     if (window) {
         // No message reaches this object once it starts to go.
         SetWindowLongPtrW(window.Get(), GWLP_USERDATA, 0);
@@ -188,6 +189,7 @@ bool WindowOutput::Create() {
         Destroy();
         return false;
     }
+    onTop.emplace(window.Get());
     return true;
 }
 

@@ -4,6 +4,7 @@
 // screen capture, so the next capture still shows the desktop.
 
 #include "directx/FrameOutput.h"
+#include "directx/OnTopKeeper.h"
 #include "ui/CriticalSection.h"
 #include "ui/UniqueHandle.h"
 
@@ -71,7 +72,9 @@ public:
     // again.
     bool Create() override;
     // Shows the window topmost without activating it; the first call presents
-    // the fallback frame.
+    // the fallback frame. From Create on, windows shown, reordered or brought
+    // to the foreground later do not stay above it (OnTopKeeper); the
+    // creating thread's message loop takes those events.
     bool Show() override;
     // Writes the frame into the DIB section (32-bit rows; a 24-bit frame's
     // three bytes per pixel), blits it to the window and waits for the
@@ -83,6 +86,8 @@ public:
     // What the last successful Create had; None before.
     CaptureExclusion Exclusion() const { return exclusion; }
     HWND Window() const { return window.Get(); }
+    // What keeps the window on top; null without a window.
+    const OnTopKeeper* Keeper() const { return onTop ? &*onTop : nullptr; }
     std::int32_t Width() const { return width; }
     std::int32_t Height() const { return height; }
 
@@ -107,6 +112,8 @@ private:
     // The window thread repaints from the DIB while the render thread writes it.
     Orvex::Core::CriticalSection dibLock;
     Orvex::Core::UniqueWindow window;
+    // Goes before the window it raises.
+    std::optional<OnTopKeeper> onTop;
     // Released last selection first: the bitmap leaves the DC before the DC
     // goes, and the DC before the bitmap.
     Orvex::Core::UniqueBitmap dib;
