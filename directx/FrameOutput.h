@@ -27,6 +27,10 @@ public:
     // carries on with its next frame. Render thread only, once the output is
     // shown.
     virtual bool Present(const Raster::PixelBuffer* frame) = 0;
+    // Takes the output off the screen while there is no picture to show, so
+    // the desktop and its own pointer are seen; the next Present puts it
+    // back. Nothing for outputs that cannot be taken off.
+    virtual void Hide() {}
 };
 
 } // namespace Orvex::DirectX

@@ -95,6 +95,9 @@ ExclusionSystem WindowOutput::SetExclusionSystem(const ExclusionSystem& system) 
 
 void WindowOutput::Destroy() {
     onTop.reset();
+    showWanted.store(false);
+    visible.store(false);
+    pictureIn.store(false);
     if (window) {
         // No message reaches this object once it starts to go.
         SetWindowLongPtrW(window.Get(), GWLP_USERDATA, 0);
@@ -197,14 +200,25 @@ bool WindowOutput::Show() {
     if (!window) {
         return false;
     }
-    ShowWindow(window.Get(), SW_SHOWNOACTIVATE);
-    const bool placed = SetWindowPos(window.Get(), HWND_TOPMOST, 0, 0, width, height,
-                                     SWP_NOACTIVATE | SWP_SHOWWINDOW) != FALSE;
-    if (!shown) {
-        shown = true;
-        Present(nullptr);
+    showWanted.store(true);
+    if (pictureIn.load()) {
+        Place(true);
     }
-    return placed;
+    return true;
+}
+
+void WindowOutput::Hide() {
+    if (window && visible.load()) {
+        Place(false);
+    }
+}
+
+void WindowOutput::Place(bool show) {
+    visible.store(show);
+    const bool ownThread = GetWindowThreadProcessId(window.Get(), nullptr) == GetCurrentThreadId();
+    const UINT flags = SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW) |
+                       (ownThread ? 0 : SWP_ASYNCWINDOWPOS);
+    SetWindowPos(window.Get(), HWND_TOPMOST, 0, 0, width, height, flags);
 }
 
 bool WindowOutput::Present(const Raster::PixelBuffer* frame) {
@@ -225,9 +239,17 @@ bool WindowOutput::Present(const Raster::PixelBuffer* frame) {
             Raster::Fill(surface, fallbackBlue);
         }
         GdiFlush();
-        if (Orvex::Core::UniqueWindowDc target = Orvex::Core::UniqueWindowDc::Of(window.Get())) {
-            shownOnWindow = Blit(target.Get());
+        pictureIn.store(true);
+        if (visible.load()) {
+            if (Orvex::Core::UniqueWindowDc target =
+                    Orvex::Core::UniqueWindowDc::Of(window.Get())) {
+                shownOnWindow = Blit(target.Get());
+            }
         }
+    }
+    if (!visible.load() && showWanted.load()) {
+        Place(true); // its first paint blits the frame just written
+        shownOnWindow = true;
     }
     // Outside the lock: the window thread may repaint meanwhile. Without
     // composition (or without dwmapi) the call fails at once.

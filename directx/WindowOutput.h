@@ -8,6 +8,7 @@
 #include "ui/CriticalSection.h"
 #include "ui/UniqueHandle.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <windows.h>
@@ -71,17 +72,23 @@ public:
     // Windows 10, Wine): the window would otherwise be captured and magnified
     // again.
     bool Create() override;
-    // Shows the window topmost without activating it; the first call presents
-    // the fallback frame. From Create on, windows shown, reordered or brought
-    // to the foreground later do not stay above it (OnTopKeeper); the
-    // creating thread's message loop takes those events.
+    // Lets the window show, topmost and without activation, with its next
+    // presented frame: it never shows an empty or stale picture, also after
+    // Create made it anew. At once when a frame is in it already.
+    // From Create on, windows shown, reordered or brought to the foreground
+    // later do not stay above it (OnTopKeeper); the creating thread's message
+    // loop takes those events.
     bool Show() override;
     // Writes the frame into the DIB section (32-bit rows; a 24-bit frame's
     // three bytes per pixel), blits it to the window and waits for the
     // desktop's next composition (DwmFlush), so frames are not made faster
-    // than the display shows them. Refuses frames of another size than the
-    // window and frames neither 24 nor 32 bits per pixel. Allocates nothing.
+    // than the display shows them. Once Show was called, the window appears
+    // with this frame. Refuses frames of another size than the window and
+    // frames neither 24 nor 32 bits per pixel. Allocates nothing.
     bool Present(const Raster::PixelBuffer* frame) override;
+    // Hides the window; the next presented frame shows it again. Any thread:
+    // the window's own thread is never waited for.
+    void Hide() override;
 
     // What the last successful Create had; None before.
     CaptureExclusion Exclusion() const { return exclusion; }
@@ -108,6 +115,10 @@ private:
     bool Exclude();
     void Paint();
     bool Blit(HDC target);
+    // Shows or hides the window; from another thread than the window's the
+    // request is posted to it, so the render thread never waits for the
+    // window thread (which may be waiting for the frame to end).
+    void Place(bool visible);
 
     // The window thread repaints from the DIB while the render thread writes it.
     Orvex::Core::CriticalSection dibLock;
@@ -122,7 +133,11 @@ private:
     Raster::PixelBuffer surface{};
     std::int32_t width = 0;
     std::int32_t height = 0;
-    bool shown = false;
+    // Since Create: Show was called; the window is visible (or asked to be);
+    // the DIB holds a presented frame.
+    std::atomic<bool> showWanted{false};
+    std::atomic<bool> visible{false};
+    std::atomic<bool> pictureIn{false};
     CaptureExclusion exclusion = CaptureExclusion::None;
 };
 

@@ -62,6 +62,19 @@ HWND OutputWindow() {
     return nullptr;
 }
 
+// Waits, handling this thread's messages, until done() answers true, for at
+// most ten seconds.
+template <typename Done> bool WaitUntil(Done done) {
+    HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const DWORD start = GetTickCount();
+    bool reached = false;
+    while (!(reached = done()) && GetTickCount() - start < 10000) {
+        WaitPumping(never, 10);
+    }
+    CloseHandle(never);
+    return reached;
+}
+
 // A point of the output and the picture value expected there, written out.
 struct Sample {
     int x, y;
@@ -179,7 +192,8 @@ TEST_F(AppFramePath, WindowOutputWhenThereIsNoOverlayAndCaptureExclusionWorks) {
     EXPECT_FALSE(Answered(L"Unable to create overlay interface!"));
     HWND output = OutputWindow();
     ASSERT_NE(output, nullptr);
-    EXPECT_TRUE(IsWindowVisible(output));
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(output) != FALSE; }))
+        << "shown with the first picture";
     RECT rect{};
     GetWindowRect(output, &rect);
     EXPECT_EQ(rect.right - rect.left, width);
@@ -216,14 +230,7 @@ std::uint32_t WindowPixel(HWND window, int x, int y) {
 // Waits, handling this thread's messages, until the window shows the colour
 // at x, y.
 bool WaitForPixel(HWND window, int x, int y, std::uint32_t colour) {
-    HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    const DWORD start = GetTickCount();
-    bool shown = false;
-    while (!(shown = WindowPixel(window, x, y) == colour) && GetTickCount() - start < 10000) {
-        WaitPumping(never, 20);
-    }
-    CloseHandle(never);
-    return shown;
+    return WaitUntil([&] { return WindowPixel(window, x, y) == colour; });
 }
 
 // With Output Duplication a frame presents only what changed the picture:

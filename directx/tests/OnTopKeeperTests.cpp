@@ -88,6 +88,7 @@ protected:
         ASSERT_NE(output.Keeper(), nullptr);
         ASSERT_TRUE(output.Keeper()->Watching());
         ASSERT_TRUE(output.Show());
+        ASSERT_TRUE(output.Present(nullptr)); // the window appears with a picture
         PumpMessages();
         ASSERT_TRUE(OnTopKeeper::OnTop(output.Window()));
     }
@@ -247,6 +248,7 @@ TEST_F(OnTopKeeperTest, AnOutputMadeAnewIsKeptOnTopToo) {
     // ones must still hear the events.
     ASSERT_TRUE(output.Create());
     ASSERT_TRUE(output.Show());
+    ASSERT_TRUE(output.Present(nullptr));
     PumpMessages();
     TestWindow topmost(WS_EX_TOPMOST | WS_EX_NOACTIVATE, 40, 40);
     Announce(EVENT_OBJECT_SHOW, ShowTopmost(topmost));

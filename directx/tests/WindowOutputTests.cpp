@@ -271,6 +271,7 @@ TEST_F(WindowOutputTest, ShownWindowIsInFrontOfOtherWindowsAndClicksGoThroughIt)
     WindowOutput output;
     ASSERT_TRUE(output.Create());
     ASSERT_TRUE(output.Show());
+    ASSERT_TRUE(output.Present(nullptr));
     PumpMessages();
     HWND window = output.Window();
     EXPECT_TRUE(IsWindowVisible(window));
@@ -315,38 +316,103 @@ TEST_F(WindowOutputTest, ShownWindowIsInFrontOfOtherWindowsAndClicksGoThroughIt)
     EXPECT_EQ(ClickTarget::where.y, point.y - 100);
 }
 
-TEST_F(WindowOutputTest, ShowsTheBlueFallbackFrameThenThePresentedFrame) {
+// A picture in which every pixel differs from its neighbours, and what the
+// window shows of it.
+struct Picture {
+    Raster::PixelBuffer frame{};
+    std::vector<std::uint32_t> expected;
+    Picture(int width, int height, std::uint32_t seed) {
+        EXPECT_TRUE(Raster::Allocate(frame, 32, static_cast<std::uint16_t>(width),
+                                     static_cast<std::uint16_t>(height), true));
+        expected.resize(static_cast<std::size_t>(width) * height);
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(frame.bits + y * frame.pitch);
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t value =
+                    static_cast<std::uint32_t>(x * 7 + y * 131 + seed) * 2654435761u;
+                row[x] = value;
+                expected[static_cast<std::size_t>(y) * width + x] = value & 0x00FFFFFF;
+            }
+        }
+    }
+    ~Picture() { Raster::Release(frame); }
+};
+
+// The window never shows anything but a presented picture: not before the
+// first one, not after it was hidden, not after Create made it anew (a
+// display change), whose new bitmap is black.
+TEST_F(WindowOutputTest, WindowAppearsOnlyWithAPresentedPicture) {
     WindowOutput output;
     ASSERT_TRUE(output.Create());
     ASSERT_TRUE(output.Show());
     PumpMessages();
+    EXPECT_FALSE(IsWindowVisible(output.Window())) << "shown before its first picture";
     const int width = output.Width();
     const int height = output.Height();
-    std::vector<std::uint32_t> shown = ReadWindowPixels(output.Window(), width, height);
-    EXPECT_EQ(shown, std::vector<std::uint32_t>(shown.size(), 0x000000FF));
-
-    // A picture in which every pixel differs from its neighbours.
-    Raster::PixelBuffer frame{};
-    ASSERT_TRUE(Raster::Allocate(frame, 32, static_cast<std::uint16_t>(width),
-                                 static_cast<std::uint16_t>(height), true));
-    std::vector<std::uint32_t> expected(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(frame.bits + y * frame.pitch);
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t value = static_cast<std::uint32_t>(x * 7 + y * 131) * 2654435761u;
-            row[x] = value;
-            expected[static_cast<std::size_t>(y) * width + x] = value & 0x00FFFFFF;
-        }
-    }
-    EXPECT_TRUE(output.Present(&frame));
+    const Picture first(width, height, 0);
+    EXPECT_TRUE(output.Present(&first.frame));
     PumpMessages();
-    EXPECT_TRUE(ReadWindowPixels(output.Window(), width, height) == expected);
-
-    // A second Show does not put the fallback frame up again.
+    EXPECT_TRUE(IsWindowVisible(output.Window()));
+    EXPECT_TRUE(ReadWindowPixels(output.Window(), width, height) == first.expected);
+    // A second Show changes nothing.
     EXPECT_TRUE(output.Show());
     PumpMessages();
-    EXPECT_TRUE(ReadWindowPixels(output.Window(), width, height) == expected);
-    Raster::Release(frame);
+    EXPECT_TRUE(ReadWindowPixels(output.Window(), width, height) == first.expected);
+
+    output.Hide();
+    PumpMessages();
+    EXPECT_FALSE(IsWindowVisible(output.Window())) << "hidden";
+    const Picture second(width, height, 5);
+    EXPECT_TRUE(output.Present(&second.frame));
+    PumpMessages();
+    EXPECT_TRUE(IsWindowVisible(output.Window())) << "back with the next picture";
+    EXPECT_TRUE(ReadWindowPixels(output.Window(), width, height) == second.expected);
+
+    ASSERT_TRUE(output.Create()); // made anew
+    ASSERT_TRUE(output.Show());
+    PumpMessages();
+    EXPECT_FALSE(IsWindowVisible(output.Window())) << "made anew, shown without a picture";
+    const Picture third(width, height, 9);
+    EXPECT_TRUE(output.Present(&third.frame));
+    PumpMessages();
+    EXPECT_TRUE(IsWindowVisible(output.Window()));
+    EXPECT_TRUE(ReadWindowPixels(output.Window(), width, height) == third.expected);
+}
+
+// The render thread presents and hides while the window thread may be
+// waiting for that very frame to end: neither call may wait for it.
+TEST_F(WindowOutputTest, PresentAndHideFromAnotherThreadDoNotWaitForTheWindowsThread) {
+    WindowOutput output;
+    ASSERT_TRUE(output.Create());
+    ASSERT_TRUE(output.Show());
+    const Picture picture(output.Width(), output.Height(), 3);
+    struct Call {
+        WindowOutput* output;
+        const Raster::PixelBuffer* frame; // null: Hide
+        static DWORD WINAPI Run(LPVOID parameter) {
+            const auto* call = static_cast<const Call*>(parameter);
+            if (call->frame != nullptr) {
+                return call->output->Present(call->frame) ? 1 : 0;
+            }
+            call->output->Hide();
+            return 1;
+        }
+    };
+    for (const Call call : {Call{&output, &picture.frame}, Call{&output, nullptr}}) {
+        HANDLE thread = CreateThread(nullptr, 0, &Call::Run, const_cast<Call*>(&call), 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        // This thread takes no message meanwhile.
+        const DWORD waited = WaitForSingleObject(thread, 5000);
+        EXPECT_EQ(waited, DWORD(WAIT_OBJECT_0)) << (call.frame ? "Present" : "Hide");
+        PumpMessages();
+        WaitForSingleObject(thread, INFINITE);
+        DWORD result = 0;
+        GetExitCodeThread(thread, &result);
+        CloseHandle(thread);
+        EXPECT_EQ(result, 1u);
+        PumpMessages();
+        EXPECT_EQ(IsWindowVisible(output.Window()) != FALSE, call.frame != nullptr);
+    }
 }
 
 TEST_F(WindowOutputTest, FramesOfAnotherSizeOrDepthAreRefused) {
@@ -372,9 +438,9 @@ TEST_F(WindowOutputTest, FramesOfAnotherSizeOrDepthAreRefused) {
         EXPECT_FALSE(output.Present(&frame)) << c.width << "x" << c.height << "x" << c.bitsPerPixel;
         Raster::Release(frame);
     }
-    // The window still shows the fallback frame.
-    std::vector<std::uint32_t> shown = ReadWindowPixels(output.Window(), width, height);
-    EXPECT_EQ(shown, std::vector<std::uint32_t>(shown.size(), 0x000000FF));
+    // No picture came: the window is still not shown.
+    PumpMessages();
+    EXPECT_FALSE(IsWindowVisible(output.Window()));
 }
 
 } // namespace
