@@ -1,7 +1,8 @@
 #pragma once
 // The whole application in a test's process over the doubles of
 // AppFrameDoubles.h, capturing the gradient picture; every message box it
-// shows is answered. Windows only.
+// shows is answered, and one that the test did not ask about fails it.
+// Windows only.
 #include "app/App.h"
 #include "app/tests/AppFrameDoubles.h"
 #include "directx/Direct3DBase.h"
@@ -9,6 +10,7 @@
 #include "tests/GlimraDriver.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -26,7 +28,8 @@ using AppFrameDoubles::RecordingDirectDraw;
 using AppFrameDoubles::WaitPumping;
 
 // The application in this test's process; every message box it shows is
-// answered.
+// answered. A box whose text holds none of the texts the test asked about
+// (StartApp's hookBox, Answered, WaitForAnswered) fails the test.
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -80,7 +83,11 @@ protected:
         }
         return 0;
     }
+    // Whether a box with text was answered; the test now knows of such a box.
     bool Answered(const wchar_t* text) {
+        if (std::find(askedBoxes.begin(), askedBoxes.end(), text) == askedBoxes.end()) {
+            askedBoxes.emplace_back(text);
+        }
         EnterCriticalSection(&boxLock);
         bool found = false;
         for (const std::wstring& box : boxTexts) {
@@ -103,13 +110,24 @@ protected:
     void StartAnswering() {
         InitializeCriticalSection(&boxLock);
         boxTexts.clear();
+        askedBoxes.clear();
         stopAnswering = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         answerer = CreateThread(nullptr, 0, &AnswerBoxes, this, 0, nullptr);
     }
     void StopAnswering() {
         if (answerer != nullptr) {
             SetEvent(stopAnswering);
-            WaitForSingleObject(answerer, INFINITE);
+            // Each round ends within the 5 s it waits for a box to close.
+            if (WaitForSingleObject(answerer, 20000) != WAIT_OBJECT_0) {
+                ADD_FAILURE() << "the message-box answerer did not end";
+                std::abort(); // it still uses this fixture
+            }
+            for (const std::wstring& box : boxTexts) {
+                const bool asked = std::any_of(
+                    askedBoxes.begin(), askedBoxes.end(),
+                    [&](const std::wstring& text) { return box.find(text) != std::wstring::npos; });
+                EXPECT_TRUE(asked) << "a message box no test asked for: " << box;
+            }
             CloseHandle(answerer);
             CloseHandle(stopAnswering);
             DeleteCriticalSection(&boxLock);
@@ -166,6 +184,7 @@ protected:
     HANDLE stopAnswering = nullptr;
     CRITICAL_SECTION boxLock;
     std::vector<std::wstring> boxTexts;
+    std::vector<std::wstring> askedBoxes; // by the test's thread only
     Orvex::DirectX::ExclusionSystem previousExclusion;
     std::vector<HWND> lists; // Lens Mode, Cursor Colour, Background Tint, Glass Tint
     // No Output Duplication unless a test gives one.

@@ -9,6 +9,7 @@
 #include "hookclient/PellomarckLoader.h"
 #include "hooklib/tests/HookTestSupport.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/Await.h"
 
 #include <atomic>
 #include <functional>
@@ -122,7 +123,7 @@ public:
           blockedItems(RECT{530, 460, 650, 480}, blockedGate, blockedEntered) {
         HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         thread = std::thread([this, ready] { Run(ready); });
-        WaitForSingleObject(ready, INFINITE);
+        TestSupport::Await(ready, "the program's windows");
         CloseHandle(ready);
     }
     ~Program() {
@@ -264,7 +265,7 @@ protected:
         hooksReady = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         hooksStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         hooks = std::thread([this] { PumpHooks(); });
-        WaitForSingleObject(hooksReady, INFINITE);
+        ASSERT_TRUE(TestSupport::Await(hooksReady, "the hook thread to install the hooks"));
         ASSERT_TRUE(installed);
         ASSERT_TRUE(tracker.Start(0));
         ASSERT_TRUE(Raster::Allocate(screen, 32, 64, 48, true));
@@ -310,9 +311,8 @@ protected:
 
     Focus::FocusNews SlotRecord() const {
         Focus::FocusNews news;
-        while (!tracker.Read(news)) {
-            Sleep(1); // a record is being written
-        }
+        // False only while a record is being written.
+        TestSupport::AwaitTrue([&] { return tracker.Read(news); }, "a focus record to read");
         return news;
     }
 
@@ -464,9 +464,8 @@ TEST_F(FocusFollowing, HungAccessibleObjectDelaysNeitherPointerNorFrames) {
     // Once the worker counts as stuck, an item that would be asked about is
     // placed by its window's rectangle. Raised by another thread of the
     // program, since the one that owns the windows is held in the call.
-    while (!tracker.WorkerStuck()) {
-        Sleep(10);
-    }
+    ASSERT_TRUE(TestSupport::AwaitTrue([&] { return tracker.WorkerStuck(); },
+                                       "the worker to count as stuck"));
     std::thread([&] {
         NotifyWinEvent(EVENT_OBJECT_FOCUS, program.secondButton, OBJID_CLIENT, 3);
     }).join();

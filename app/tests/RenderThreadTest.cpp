@@ -10,6 +10,7 @@
 #include "lens/Lens.h"
 #include "raster/PixelBuffer.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/Await.h"
 
 #include <atomic>
 #include <cstring>
@@ -91,7 +92,9 @@ protected:
     // frame in progress, replace the lens, open the gate.
     void Install(int mode) {
         ResetEvent(gate);
-        WaitForSingleObject(idle, INFINITE);
+        if (!TestSupport::Await(idle, "the frame in progress to end before a lens switch")) {
+            return; // the frame may still use the lens
+        }
         delete lens.exchange(nullptr);
         LensPtr next = CreateLens(mode);
         next->SetSettings(&settings);
@@ -133,15 +136,14 @@ protected:
     // Lets frames frames end (each one takes a lease and gives it back).
     void LetFramesRun(int frames) {
         const int target = unlocks.load() + frames;
-        while (unlocks.load() < target) {
-            Sleep(1);
-        }
+        TestSupport::AwaitTrue([&] { return unlocks.load() >= target; },
+                               "frames to give their leases back");
     }
     // Changes what the frames read while no frame reads it: holds the next
     // frame in its poll, applies the change, lets the frame go.
     template <typename Change> void WhileHeld(Change change) {
         ResetEvent(pollReleased);
-        WaitForSingleObject(pollHeld, INFINITE);
+        TestSupport::Await(pollHeld, "a frame to be held in its poll");
         change();
         SetEvent(pollReleased);
     }
@@ -160,7 +162,7 @@ protected:
         if (WaitForSingleObject(pollReleased, 0) == WAIT_TIMEOUT) {
             // Only a poll that found the release closed says it is held.
             SetEvent(pollHeld);
-            WaitForSingleObject(pollReleased, INFINITE);
+            TestSupport::Await(pollReleased, "the test to let the held poll go");
         }
         Sleep(milliseconds / 10);
         report.pointerX = pointerX.load();
@@ -273,7 +275,7 @@ TEST_F(FramePath, ClosedGateStopsFramesAndStillLetsTheThreadEnd) {
     StartFrames(0);
     ASSERT_TRUE(NextPresent());
     ResetEvent(gate);
-    WaitForSingleObject(idle, INFINITE);
+    ASSERT_TRUE(TestSupport::Await(idle, "the frame in progress to end at the closed gate"));
     // A frame may have presented between NextPresent and the closing.
     ResetEvent(presented);
     const int captured = captures.load();

@@ -5,6 +5,7 @@
 #include "hooklib/HookCore.h"
 
 #include "hooklib/tests/HookTestSupport.h"
+#include "tests/support/Await.h"
 
 #include <atomic>
 #include <cstring>
@@ -31,7 +32,7 @@ public:
             WaitForSingleObject(release, INFINITE);
             ReleaseMutex(mutex);
         });
-        WaitForSingleObject(taken, INFINITE);
+        TestSupport::Await(taken, "another thread to take the lock");
     }
     ~LockHolder() {
         SetEvent(release);
@@ -178,7 +179,7 @@ TEST_F(PrivateHookState, CommandsNeverWaitForTheTargetsThread) {
         WaitForSingleObject(release, 30000);
         SetEvent(release);
     });
-    WaitForSingleObject(made, INFINITE);
+    EXPECT_TRUE(TestSupport::Await(made, "the target's window"));
     ASSERT_NE(blockedTarget, nullptr);
     shared.targetWindow = blockedTarget;
     EXPECT_EQ(Key(WM_KEYDOWN, kReservedKey), 1);

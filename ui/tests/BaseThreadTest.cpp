@@ -2,6 +2,7 @@
 // during a turn, restarts, suspended creation and destruction.
 #include "ui/BaseThread.h"
 
+#include "tests/support/Await.h"
 #include "ui/UniqueHandle.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +90,7 @@ protected:
             SetEvent(turnEntered);
         }
         if (turnGate) {
-            WaitForSingleObject(turnGate, INFINITE);
+            TestSupport::Await(turnGate, "the test to open the turn's gate");
             log.Add("turn done");
         } else {
             SwitchToThread();
@@ -158,7 +159,7 @@ TEST_F(BaseThreadTest, StopDuringTurnLetsTheTurnFinishThenRunsOnStop) {
 
     // Opens the gate only once the stop request has been made.
     std::thread opener([&] {
-        WaitForSingleObject(worker.GetStopEvent(), INFINITE);
+        TestSupport::Await(worker.GetStopEvent(), "the stop request");
         log.Add("stop requested");
         SetEvent(gate.Get());
     });
