@@ -317,15 +317,19 @@ TEST_P(GlimraSoakCounts, StayWithinMarginOfStartUp) {
 }
 
 // Memory: a lens's buffers are megabytes, and the heap may keep the pages of
-// one given back for a while, so the margin is 4 MiB; a leak of 2 KiB per
-// command still exceeds it.
-INSTANTIATE_TEST_SUITE_P(, GlimraSoakCounts,
-                         ::testing::Values(CountCase{"handles", "handle count", 8, false},
-                                           CountCase{"gdi", "GDI object count", 8, false},
-                                           CountCase{"user", "USER object count", 8, false},
-                                           CountCase{"private", "private memory", 4u << 20, true}),
-                         [](const ::testing::TestParamInfo<CountCase>& info) {
-                             return std::string(info.param.key);
-                         });
+// one given back for a while, so the margin is 4 MiB. A leak of 4 KiB per
+// command (7.8 MiB over the commands) exceeds it about twice over; one of
+// 2 KiB (3.9 MiB) would not.
+constexpr unsigned long long kMemoryMargin = 4u << 20;
+constexpr unsigned long long kCaughtLeakPerCommand = 4u << 10;
+static_assert(kCommands * kCaughtLeakPerCommand > kMemoryMargin * 3 / 2,
+              "the leak per command meant to be caught must clearly exceed the margin");
+INSTANTIATE_TEST_SUITE_P(
+    , GlimraSoakCounts,
+    ::testing::Values(CountCase{"handles", "handle count", 8, false},
+                      CountCase{"gdi", "GDI object count", 8, false},
+                      CountCase{"user", "USER object count", 8, false},
+                      CountCase{"private", "private memory", kMemoryMargin, true}),
+    [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.key); });
 
 } // namespace
