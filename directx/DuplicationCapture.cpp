@@ -27,6 +27,13 @@ SurfaceRotation Rotation(DXGI_MODE_ROTATION rotation) {
     }
 }
 
+// The formats of the staging texture's type group, the only ones
+// CopyResource copies into it.
+bool StagingCopies(DXGI_FORMAT format) {
+    return format == DXGI_FORMAT_B8G8R8A8_UNORM || format == DXGI_FORMAT_B8G8R8A8_TYPELESS ||
+           format == DXGI_FORMAT_B8G8R8A8_UNORM_SRGB;
+}
+
 bool DeviceLost(HRESULT result) {
     return result == DXGI_ERROR_DEVICE_REMOVED || result == DXGI_ERROR_DEVICE_RESET;
 }
@@ -151,9 +158,12 @@ CaptureLease DuplicationCapture::Acquire() {
     frameHeld = true;
     ++counts.frames;
     bool changed = false;
-    // A frame whose last present time is 0 brings only a pointer update.
-    counts.pointerOnly += info.LastPresentTime.QuadPart == 0 ? 1 : 0;
-    if (fullCopyDue || info.LastPresentTime.QuadPart != 0) {
+    // A frame whose last present time is 0 brings only a pointer update: its
+    // surface holds nothing new, and right after creation it may hold no
+    // picture at all, so it is never read, not even for the first copy.
+    const bool desktopImage = info.LastPresentTime.QuadPart != 0;
+    counts.pointerOnly += desktopImage ? 0 : 1;
+    if (desktopImage) {
         result = resource ? Update(info, resource.Get(), changed) : E_POINTER;
         if (FAILED(result)) {
             Fail(result, false);
@@ -176,6 +186,13 @@ HRESULT DuplicationCapture::Update(const DXGI_OUTDUPL_FRAME_INFO& info, IDXGIRes
     }
     D3D11_TEXTURE2D_DESC desc{};
     texture->GetDesc(&desc);
+    // The system hands out 32-bit BGRA; a surface of another type group
+    // could not be copied into the staging texture (CopyResource would copy
+    // nothing): the frame is left out and the copy keeps what it has.
+    if (!StagingCopies(desc.Format)) {
+        ++counts.otherFormats;
+        return S_OK;
+    }
     const bool resized =
         !staging || desc.Width != stagingWidth || desc.Height != stagingHeight || copy.Empty();
     if (resized) {

@@ -23,8 +23,9 @@ struct DuplicationCounts {
     unsigned frames = 0;      // frames acquired
     unsigned pointerOnly = 0; // of them, pointer updates without a new desktop image
     unsigned fullCopies = 0;
-    unsigned moves = 0;   // moved rectangles the frames reported
-    unsigned regions = 0; // changed rectangles the frames reported
+    unsigned otherFormats = 0; // desktop images left out: not 32-bit BGRA
+    unsigned moves = 0;        // moved rectangles the frames reported
+    unsigned regions = 0;      // changed rectangles the frames reported
     unsigned timeouts = 0;
     unsigned failures = 0; // failed acquires, updates and rebuilds
 };

@@ -83,6 +83,22 @@ struct Resource : ComStubs::DXGIResource {
     }
 };
 
+// CopyResource and CopySubresourceRegion copy only between formats of one
+// type group; between others they copy nothing (their documentation).
+inline bool SameTypeGroup(DXGI_FORMAT a, DXGI_FORMAT b) {
+    auto group = [](DXGI_FORMAT format) {
+        switch (format) {
+        case DXGI_FORMAT_B8G8R8A8_TYPELESS:
+        case DXGI_FORMAT_B8G8R8A8_UNORM:
+        case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
+            return DXGI_FORMAT_B8G8R8A8_TYPELESS;
+        default:
+            return format;
+        }
+    };
+    return group(a) == group(b);
+}
+
 struct Context : ComStubs::D3D11DeviceContext {
     HRESULT mapResult = S_OK;
     int fullCopies = 0, regionCopies = 0, maps = 0, unmaps = 0;
@@ -94,6 +110,9 @@ struct Context : ComStubs::D3D11DeviceContext {
         ++fullCopies;
         Texture* target = Of(to);
         const Texture* source = Of(from);
+        if (!SameTypeGroup(target->desc.Format, source->desc.Format)) {
+            return;
+        }
         for (UINT y = 0; y < source->desc.Height; ++y) {
             std::memcpy(&target->bytes[y * target->pitch], &source->bytes[y * source->pitch],
                         4 * source->desc.Width);
@@ -105,6 +124,9 @@ struct Context : ComStubs::D3D11DeviceContext {
         ++regionCopies;
         Texture* target = Of(to);
         const Texture* source = Of(from);
+        if (!SameTypeGroup(target->desc.Format, source->desc.Format)) {
+            return;
+        }
         for (UINT row = 0; row < box->bottom - box->top; ++row) {
             std::memcpy(&target->bytes[(y + row) * target->pitch + 4 * x],
                         &source->bytes[(box->top + row) * source->pitch + 4 * box->left],
@@ -150,7 +172,8 @@ struct Frame {
     bool desktopUpdated = true; // false: LastPresentTime 0, a pointer-only update
     std::vector<DXGI_OUTDUPL_MOVE_RECT> moves;
     std::vector<RECT> regions;
-    UINT reportedMetadataSize = 0; // 0: the true size of moves and regions
+    UINT reportedMetadataSize = 0;                   // 0: the true size of moves and regions
+    DXGI_FORMAT format = DXGI_FORMAT_B8G8R8A8_UNORM; // the surface's, with the image
 };
 
 struct Duplication : ComStubs::DXGIOutputDuplication {
@@ -192,6 +215,7 @@ struct Duplication : ComStubs::DXGIOutputDuplication {
         held = true;
         if (!current.image.pixels.empty()) {
             desktop.Show(current.image);
+            desktop.desc.Format = current.format;
         }
         info->LastPresentTime.QuadPart = current.desktopUpdated ? 1000 + acquires : 0;
         info->AccumulatedFrames = current.desktopUpdated ? 1 : 0;

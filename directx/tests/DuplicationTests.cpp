@@ -232,6 +232,50 @@ TEST_F(Duplicating, FirstPictureIsAChangeEvenWhenItIsAllZero) {
     EXPECT_TRUE(lease.DesktopChanged());
 }
 
+// The first copy comes only from a frame that carries a desktop image: not
+// from a pointer-only frame, whose surface may hold no picture yet (all
+// zero here), nor from a surface of another format, which CopyResource
+// would not copy. After a rebuild such a frame keeps the last picture.
+TEST_F(Duplicating, FirstPictureComesOnlyFromAFrameWithADesktopImage) {
+    struct Row {
+        const char* name;
+        bool desktopUpdated;
+        DXGI_FORMAT format;
+    };
+    const Row rows[] = {
+        {"pointer only", false, DXGI_FORMAT_B8G8R8A8_UNORM},
+        {"another format", true, DXGI_FORMAT_R10G10B10A2_UNORM},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DuplicationCapture capture(system.Entries());
+        ASSERT_TRUE(capture.Create());
+        Frame first;
+        first.image = Image(kWidth, kHeight, 0);
+        first.desktopUpdated = row.desktopUpdated;
+        first.format = row.format;
+        duplication.frames.push_back(first);
+        const int copies = system.context.fullCopies;
+        EXPECT_FALSE(capture.Acquire()) << "a picture from a frame that holds none";
+        EXPECT_EQ(system.context.fullCopies, copies);
+
+        const Image desktop = Random();
+        Deliver(desktop, {{0, 0, 1, 1}}); // the full copy is still due
+        EXPECT_EQ(Pixels(capture.Acquire().Picture()), desktop.pixels);
+
+        Fail(DXGI_ERROR_ACCESS_LOST);
+        capture.Acquire(); // rebuilt at the next frame
+        duplication.frames.push_back(first);
+        {
+            CaptureLease lease = capture.Acquire();
+            ASSERT_TRUE(lease);
+            EXPECT_FALSE(lease.DesktopChanged());
+            EXPECT_EQ(Pixels(lease.Picture()), desktop.pixels);
+        }
+        EXPECT_EQ(duplication.wrongCalls, 0);
+    }
+}
+
 TEST_F(Duplicating, WorkingPictureIsMadeAnewFromTheCopyForEachLease) {
     DuplicationCapture capture(system.Entries());
     ASSERT_TRUE(capture.Create());
