@@ -39,6 +39,17 @@ HANDLE ManualResetEvent() {
     return CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
+// Shown instead of the overlay message when Windows scales the program.
+constexpr const wchar_t* kScaledByWindowsText =
+    L"Windows is scaling Glimra, so its picture cannot match the screen.\n\n"
+    L"Open the Properties of Glimra.exe, choose \"Change high DPI settings\" on the "
+    L"Compatibility tab, clear \"Override high DPI scaling behavior\" (also under "
+    L"\"Change settings for all users\"), and start Glimra again.";
+
+const wchar_t* NoOutputText(const Orvex::DirectX::FramePath& path) {
+    return path.scaledByWindows ? kScaledByWindowsText : L"Unable to create overlay interface!";
+}
+
 void ShowStartupFailure(const wchar_t* text) {
     MessageBoxW(nullptr, text, kTitle, MB_ICONERROR);
 }
@@ -159,7 +170,7 @@ void App::OnCreate() {
     RecordScreenSaverFlag(screenSaverWasActive);
 
     if (!framePath.output) {
-        ShowStartupFailure(L"Unable to create overlay interface!");
+        ShowStartupFailure(NoOutputText(framePath));
         startupOk = false;
     } else {
         framePath.output->Show();
@@ -313,7 +324,7 @@ const wchar_t* App::RebuildDisplay() {
     }
     focusBounds = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     if (!framePath.output) {
-        return L"Unable to create overlay interface!";
+        return NoOutputText(framePath);
     }
     framePath.output->Show();
     // The new output shows nothing of the last picture, unchanged desktop or not.

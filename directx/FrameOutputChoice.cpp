@@ -20,11 +20,12 @@ FrameOutputPtr CreateOverlay() {
     return nullptr;
 }
 
-std::unique_ptr<WindowOutput> CreateWindowOutput() {
+std::unique_ptr<WindowOutput> CreateWindowOutput(bool& scaledByWindows) {
     std::unique_ptr<WindowOutput> window(new (std::nothrow) WindowOutput);
     if (window && window->Create()) {
         return window;
     }
+    scaledByWindows = window && window->ScaledByWindows();
     return nullptr;
 }
 
@@ -47,7 +48,7 @@ FramePath ChooseFramePath(DuplicationMaker makeDuplication) {
     FramePath path;
     path.output = CreateOverlay();
     if (!path.output) {
-        if (std::unique_ptr<WindowOutput> window = CreateWindowOutput()) {
+        if (std::unique_ptr<WindowOutput> window = CreateWindowOutput(path.scaledByWindows)) {
             const bool seenByDirect3D9 = window->Exclusion() != CaptureExclusion::FromEveryCapture;
             path.capture = CreateDuplication(makeDuplication);
             if (path.capture) {

@@ -33,6 +33,10 @@ struct FramePath {
     // False when the capture's Create failed ("Unable to create capture
     // interface!").
     bool captureCreated = false;
+    // The window output was refused because Windows scales the program (a
+    // compatibility override of its DPI scaling): the start-up names the
+    // setting to undo instead of the overlay message.
+    bool scaledByWindows = false;
 };
 
 // Start-up, on the thread that runs the message loop, once:

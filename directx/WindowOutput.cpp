@@ -43,6 +43,20 @@ BOOL WINAPI SystemCompositionAttribute(HWND window, CompositionAttributeData* da
     return set(window, data);
 }
 
+// The calling thread's awareness, which is the process's unless the thread
+// set its own.
+DpiAwareness SystemDpiAwareness() {
+    using ContextFunction = DPI_AWARENESS_CONTEXT(WINAPI*)();
+    using AwarenessFunction = int(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    static const auto context = User32Entry<ContextFunction>("GetThreadDpiAwarenessContext");
+    static const auto awareness =
+        User32Entry<AwarenessFunction>("GetAwarenessFromDpiAwarenessContext");
+    if (context == nullptr || awareness == nullptr) {
+        return DpiAwareness::Invalid;
+    }
+    return static_cast<DpiAwareness>(awareness(context()));
+}
+
 // dwmapi's DwmFlush, looked up once; null where there is no dwmapi.dll.
 using FlushFunction = HRESULT(WINAPI*)();
 FlushFunction DwmFlushEntry() {
@@ -145,6 +159,16 @@ bool WindowOutput::Exclude() {
 
 bool WindowOutput::Create() {
     Destroy();
+    // Scaled by the system, the window and the screen metrics would be in
+    // logical pixels and the captured picture in physical ones. Where the
+    // system cannot tell, the manifest's per-monitor awareness holds.
+    const DpiAwareness awareness =
+        (exclusionSystem.dpiAwareness != nullptr ? exclusionSystem.dpiAwareness
+                                                 : &SystemDpiAwareness)();
+    scaledByWindows = awareness == DpiAwareness::Unaware || awareness == DpiAwareness::System;
+    if (scaledByWindows) {
+        return false;
+    }
     width = GetSystemMetrics(SM_CXSCREEN);
     height = GetSystemMetrics(SM_CYSCREEN);
     if (width <= 0 || height <= 0 || width > widestRow || height > 0xFFFF) {

@@ -29,19 +29,26 @@ using CompositionAttributeFunction = BOOL(WINAPI*)(HWND window, CompositionAttri
 
 using BuildNumberFunction = DWORD (*)();
 
+// DPI_AWARENESS's values. Invalid where the system cannot tell: before
+// Windows 10 version 1607, which has no window output anyway.
+enum class DpiAwareness : int { Invalid = -1, Unaware = 0, System = 1, PerMonitor = 2 };
+using DpiAwarenessFunction = DpiAwareness (*)();
+
 // Not every winuser.h defines it (Windows 10 version 2004 and later).
 inline constexpr DWORD excludeFromCapture = 0x00000011; // WDA_EXCLUDEFROMCAPTURE
 // The composition attribute that leaves a window out of Output Duplication.
 inline constexpr DWORD excludedFromDuplication = 24; // WCA_EXCLUDED_FROM_DDA
 
-// What the system is asked while a window is left out of capture. A null
-// entry stands for the system's own: WindowsBuildNumber, and user32's
-// SetWindowDisplayAffinity and SetWindowCompositionAttribute looked up at
-// run time.
+// What the system is asked while the window output is made. A null entry
+// stands for the system's own: WindowsBuildNumber, user32's
+// SetWindowDisplayAffinity and SetWindowCompositionAttribute, and the
+// calling thread's DPI awareness (GetThreadDpiAwarenessContext with
+// GetAwarenessFromDpiAwarenessContext), all looked up at run time.
 struct ExclusionSystem {
     BuildNumberFunction buildNumber = nullptr;
     DisplayAffinityFunction setDisplayAffinity = nullptr;
     CompositionAttributeFunction setCompositionAttribute = nullptr;
+    DpiAwarenessFunction dpiAwareness = nullptr;
 };
 
 // From which captures a window output is left out.
@@ -70,7 +77,10 @@ public:
     // and when the first was not had. False, with nothing left behind, when
     // any of it fails or neither exclusion is had (Windows 8 and 8.1, early
     // Windows 10, Wine): the window would otherwise be captured and magnified
-    // again.
+    // again. Also false when the program is not per-monitor DPI aware, which
+    // a compatibility override of its scaling makes it whatever its manifest
+    // says (ScaledByWindows): the window would be sized in scaled pixels and
+    // every frame, in physical ones, refused.
     bool Create() override;
     // Lets the window show, topmost and without activation, with its next
     // presented frame: it never shows an empty or stale picture, also after
@@ -90,6 +100,8 @@ public:
     // the window's own thread is never waited for.
     void Hide() override;
 
+    // Whether the last Create was refused because Windows scales the program.
+    bool ScaledByWindows() const { return scaledByWindows; }
     // What the last successful Create had; None before.
     CaptureExclusion Exclusion() const { return exclusion; }
     HWND Window() const { return window.Get(); }
@@ -138,6 +150,7 @@ private:
     std::atomic<bool> showWanted{false};
     std::atomic<bool> visible{false};
     std::atomic<bool> pictureIn{false};
+    bool scaledByWindows = false;
     CaptureExclusion exclusion = CaptureExclusion::None;
 };
 

@@ -209,6 +209,23 @@ TEST_F(AppFramePath, NoOutputWhenCaptureExclusionIsRefused) {
     EXPECT_EQ(OutputWindow(), nullptr);
 }
 
+Orvex::DirectX::DpiAwareness SystemAware() {
+    return Orvex::DirectX::DpiAwareness::System;
+}
+
+// A "System" override of the program's DPI scaling: the user is told which
+// setting to undo, not that there is no overlay.
+TEST_F(AppFramePath, ScaledByWindowsNamesTheSettingToUndo) {
+    directDraw.accepted.clear();
+    previousExclusion = Orvex::DirectX::WindowOutput::SetExclusionSystem(
+        {&Windows11, &AcceptAffinity, &RefuseAttribute, &SystemAware});
+    duplication = &MakeDuplicationDouble;
+    StartApp(false);
+    EXPECT_TRUE(Answered(L"\"Override high DPI scaling behavior\""));
+    EXPECT_FALSE(Answered(L"Unable to create overlay interface!"));
+    EXPECT_EQ(OutputWindow(), nullptr);
+}
+
 TEST_F(AppFramePath, LensIndexOutsideTheModesKeepsTheLensAndTheFrames) {
     StartApp();
     Choose(3, 1); // Glass Tint: Inverted, to tell the full-screen lens apart

@@ -144,6 +144,36 @@ Output KindOf(const FrameOutput* output) {
     return dynamic_cast<const WindowOutput*>(output) != nullptr ? Output::Window : Output::None;
 }
 
+DpiAwareness awareness = DpiAwareness::PerMonitor;
+DpiAwareness Awareness() {
+    return awareness;
+}
+
+// A compatibility override of the program's DPI scaling ("System" makes it
+// unaware) leaves the window sized in scaled pixels: no window output, and
+// the path says why. Where the system cannot tell, the manifest holds.
+TEST_F(OutputChoice, WindowOutputOnlyWhileTheProgramIsPerMonitorDpiAware) {
+    struct Row {
+        DpiAwareness awareness;
+        bool window;
+    };
+    for (const Row& row : {Row{DpiAwareness::PerMonitor, true}, Row{DpiAwareness::Invalid, true},
+                           Row{DpiAwareness::System, false}, Row{DpiAwareness::Unaware, false}}) {
+        SCOPED_TRACE(static_cast<int>(row.awareness));
+        directDraw.accepted.clear();
+        awareness = row.awareness;
+        affinityCalls = 0;
+        previous =
+            WindowOutput::SetExclusionSystem({&Windows11, &AcceptAffinity, nullptr, &Awareness});
+        FramePath path = ChooseFramePath(nullptr);
+        EXPECT_EQ(KindOf(path.output.get()), row.window ? Output::Window : Output::None);
+        EXPECT_EQ(path.scaledByWindows, !row.window);
+        // Refused before any window was made.
+        EXPECT_EQ(affinityCalls, row.window ? 1 : 0);
+        WindowOutput::SetExclusionSystem(previous);
+    }
+}
+
 // Which capture goes with which output. Direct3D 9 is the system's under Wine,
 // which creates it.
 TEST_F(OutputChoice, CaptureGoesWithTheOutput) {
