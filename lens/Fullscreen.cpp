@@ -2,8 +2,8 @@
 
 #include "lens/MagnifyingSteps.h"
 #include "raster/ColourEffect.h"
+#include "raster/Enlarge.h"
 #include "raster/PixelLayout.h"
-#include "raster/Stretch.h"
 
 namespace Dededid::Lens {
 
@@ -28,7 +28,7 @@ bool Fullscreen::Render(Raster::PixelBuffer& frame, int focusX, int focusY) {
     if (source) {
         Raster::Crop(frame, rect, *source);
         Raster::ApplyColourEffect(*source, words.glassTint);
-        Raster::Stretch(*source, frame);
+        Raster::Enlarge(*source, frame, words.smoothing);
     }
     return true;
 }

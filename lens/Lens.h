@@ -2,6 +2,7 @@
 // The lens interface and the settings every lens reads. Portable code.
 
 #include "raster/ColourEffect.h"
+#include "raster/Enlarge.h"
 #include "raster/PixelBuffer.h"
 
 namespace Dededid::Lens {
@@ -10,6 +11,8 @@ struct LensSettings {
     float zoom = 2.0f;
     Raster::ColourEffect backgroundTint = Raster::kNoEffect;
     Raster::ColourEffect glassTint = Raster::kNoEffect;
+    // How the magnified picture is enlarged, for every lens alike.
+    Raster::Smoothing smoothing = Raster::Smoothing::Pixels;
 };
 
 inline constexpr float kMinZoom = 2.0f;

@@ -1,5 +1,6 @@
 #include "lens/MagnifyingSteps.h"
 
+#include "raster/Enlarge.h"
 #include "raster/PixelLayout.h"
 #include "raster/Stretch.h"
 
@@ -16,6 +17,8 @@ FrameSettings ReadSettings(LensSettings& settings) {
                                .load(std::memory_order_relaxed);
     words.glassTint =
         std::atomic_ref<Raster::ColourEffect>(settings.glassTint).load(std::memory_order_relaxed);
+    words.smoothing = Raster::SmoothingFromWord(static_cast<std::uint32_t>(
+        std::atomic_ref<Raster::Smoothing>(settings.smoothing).load(std::memory_order_relaxed)));
     if (!(words.zoom >= kMinZoom)) {
         words.zoom = kMinZoom;
     } else if (words.zoom > kMaxZoom) {
@@ -118,7 +121,7 @@ void RenderThroughView(Raster::PixelBuffer& frame, const FrameSettings& words,
     // so it drew directly and view is behind.
     if (BothHavePixels(source, view) &&
         !SameShape(*source, sourceWidth, sourceHeight, frame.bitsPerPixel)) {
-        Raster::Stretch(*source, *view);
+        Raster::Enlarge(*source, *view, words.smoothing);
         Raster::DrawBevel(*view);
     }
     Raster::EnsureSize(source, sourceWidth, sourceHeight, frame.bitsPerPixel);
@@ -134,7 +137,7 @@ void RenderThroughView(Raster::PixelBuffer& frame, const FrameSettings& words,
         ApplyColourEffectOutside(frame, words.backgroundTint, picture);
         Raster::PixelBuffer place =
             Region(frame, picture.left, picture.top, picture.right, picture.bottom);
-        Raster::Stretch(*source, place);
+        Raster::Enlarge(*source, place, words.smoothing);
         Raster::DrawBevel(place);
         return;
     }
@@ -142,7 +145,7 @@ void RenderThroughView(Raster::PixelBuffer& frame, const FrameSettings& words,
         Raster::Crop(frame, layout.source, *source);
         Raster::ApplyColourEffect(*source, words.glassTint);
         if (view) {
-            Raster::Stretch(*source, *view);
+            Raster::Enlarge(*source, *view, words.smoothing);
         }
     }
     if (!view || view->bits == nullptr) {

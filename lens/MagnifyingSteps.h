@@ -5,6 +5,7 @@
 
 #include "lens/Lens.h"
 #include "raster/ColourEffect.h"
+#include "raster/Enlarge.h"
 #include "raster/PixelBuffer.h"
 
 #include <cstdint>
@@ -18,6 +19,8 @@ struct FrameSettings {
     float zoom;
     Raster::ColourEffect backgroundTint;
     Raster::ColourEffect glassTint;
+    // Unknown words are taken as Pixels.
+    Raster::Smoothing smoothing;
 };
 FrameSettings ReadSettings(LensSettings& settings);
 

@@ -1,5 +1,6 @@
 // Built with AVX2 enabled; called only when the processor has it.
 
+#include "raster/EnlargeKernels.h"
 #include "raster/RowKernels.h"
 #include "raster/Simd.h"
 
@@ -36,6 +37,19 @@ struct Avx2 {
     static Vector PackSigned32(Vector a, Vector b) { return _mm256_packs_epi32(a, b); }
     static Vector UnpackLow16(Vector a, Vector b) { return _mm256_unpacklo_epi16(a, b); }
     static Vector UnpackHigh16(Vector a, Vector b) { return _mm256_unpackhi_epi16(a, b); }
+    static Vector Add16(Vector a, Vector b) { return _mm256_add_epi16(a, b); }
+    static Vector Sub16(Vector a, Vector b) { return _mm256_sub_epi16(a, b); }
+    static Vector Min16(Vector a, Vector b) { return _mm256_min_epi16(a, b); }
+    static Vector Max16(Vector a, Vector b) { return _mm256_max_epi16(a, b); }
+    static Vector Greater16(Vector a, Vector b) { return _mm256_cmpgt_epi16(a, b); }
+    // ~a & b
+    static Vector AndNot(Vector a, Vector b) { return _mm256_andnot_si256(a, b); }
+    static Vector Average16(Vector a, Vector b) { return _mm256_avg_epu16(a, b); }
+    static Vector MultiplyLow16(Vector a, Vector b) { return _mm256_mullo_epi16(a, b); }
+    static Vector MultiplyHigh16(Vector a, Vector b) { return _mm256_mulhi_epi16(a, b); }
+    static Vector UnpackLow8(Vector a, Vector b) { return _mm256_unpacklo_epi8(a, b); }
+    static Vector UnpackHigh8(Vector a, Vector b) { return _mm256_unpackhi_epi8(a, b); }
+    static Vector PackUnsigned16(Vector a, Vector b) { return _mm256_packus_epi16(a, b); }
 };
 
 } // namespace
@@ -46,6 +60,21 @@ std::size_t TintRowAvx2(std::uint8_t* row, std::size_t pixels, std::uint32_t col
 
 std::size_t InvertRowAvx2(std::uint8_t* row, std::size_t pixels) {
     return InvertRowKernel<Avx2>(row, pixels);
+}
+
+} // namespace Raster::Detail
+
+namespace Raster::Detail {
+
+std::size_t BlendRowsAvx2(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out,
+                          std::size_t bytes, std::uint32_t weight) {
+    return BlendRowsKernel<Avx2>(a, b, out, bytes, weight);
+}
+
+std::size_t SharpBandAvx2(const std::uint8_t* const rows[5], std::uint8_t* out, std::size_t pitch,
+                          const std::int32_t* phases, std::size_t count, std::size_t pixels,
+                          std::int32_t gain) {
+    return SharpBandKernel<Avx2>(rows, out, pitch, phases, count, pixels, gain);
 }
 
 } // namespace Raster::Detail

@@ -1,5 +1,6 @@
 // Built with SSE2 enabled; called only when the processor has it.
 
+#include "raster/EnlargeKernels.h"
 #include "raster/RowKernels.h"
 #include "raster/Simd.h"
 
@@ -36,6 +37,19 @@ struct Sse2 {
     static Vector PackSigned32(Vector a, Vector b) { return _mm_packs_epi32(a, b); }
     static Vector UnpackLow16(Vector a, Vector b) { return _mm_unpacklo_epi16(a, b); }
     static Vector UnpackHigh16(Vector a, Vector b) { return _mm_unpackhi_epi16(a, b); }
+    static Vector Add16(Vector a, Vector b) { return _mm_add_epi16(a, b); }
+    static Vector Sub16(Vector a, Vector b) { return _mm_sub_epi16(a, b); }
+    static Vector Min16(Vector a, Vector b) { return _mm_min_epi16(a, b); }
+    static Vector Max16(Vector a, Vector b) { return _mm_max_epi16(a, b); }
+    static Vector Greater16(Vector a, Vector b) { return _mm_cmpgt_epi16(a, b); }
+    // ~a & b
+    static Vector AndNot(Vector a, Vector b) { return _mm_andnot_si128(a, b); }
+    static Vector Average16(Vector a, Vector b) { return _mm_avg_epu16(a, b); }
+    static Vector MultiplyLow16(Vector a, Vector b) { return _mm_mullo_epi16(a, b); }
+    static Vector MultiplyHigh16(Vector a, Vector b) { return _mm_mulhi_epi16(a, b); }
+    static Vector UnpackLow8(Vector a, Vector b) { return _mm_unpacklo_epi8(a, b); }
+    static Vector UnpackHigh8(Vector a, Vector b) { return _mm_unpackhi_epi8(a, b); }
+    static Vector PackUnsigned16(Vector a, Vector b) { return _mm_packus_epi16(a, b); }
 };
 
 } // namespace
@@ -82,6 +96,113 @@ std::size_t FillRunsSse2(const std::uint8_t* in, std::uint8_t* out, const std::u
         }
     }
     return width;
+}
+
+} // namespace Raster::Detail
+
+namespace Raster::Detail {
+
+std::size_t BlendRowsSse2(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out,
+                          std::size_t bytes, std::uint32_t weight) {
+    return BlendRowsKernel<Sse2>(a, b, out, bytes, weight);
+}
+
+std::size_t SharpBandSse2(const std::uint8_t* const rows[5], std::uint8_t* out, std::size_t pitch,
+                          const std::int32_t* phases, std::size_t count, std::size_t pixels,
+                          std::int32_t gain) {
+    return SharpBandKernel<Sse2>(rows, out, pitch, phases, count, pixels, gain);
+}
+
+} // namespace Raster::Detail
+
+namespace Raster::Detail {
+
+std::size_t SmoothRowSse2(const std::uint8_t* in, std::uint8_t* out, const std::uint32_t* firsts,
+                          const std::int16_t* weights, std::size_t pixels) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(128);
+    // Pixel j times its weights: (256 - w) for the first pixel's channels,
+    // w for the second's, summed across the two halves.
+    const auto blend = [&](std::size_t j) {
+        const __m128i pair = _mm_unpacklo_epi8(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 4 * std::size_t{firsts[j]})),
+            zero);
+        return _mm_mullo_epi16(pair,
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 8 * j)));
+    };
+    std::size_t j = 0;
+    for (; j + 4 <= pixels; j += 4) {
+        const __m128i m0 = blend(j);
+        const __m128i m1 = blend(j + 1);
+        const __m128i m2 = blend(j + 2);
+        const __m128i m3 = blend(j + 3);
+        const __m128i first = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi64(m0, m1), _mm_unpackhi_epi64(m0, m1)),
+                          half),
+            8);
+        const __m128i second = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi64(m2, m3), _mm_unpackhi_epi64(m2, m3)),
+                          half),
+            8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j), _mm_packus_epi16(first, second));
+    }
+    return j;
+}
+
+std::size_t SharpTapsSse2(const std::uint8_t* padded, std::int16_t* taps, std::size_t pixels,
+                          std::int32_t gain) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i edgeGain = _mm_set1_epi16(static_cast<short>(gain));
+    std::size_t k = 0;
+    for (; k + 2 <= pixels; k += 2) {
+        // Pixels k - 2 + o and k - 1 + o in the two halves.
+        __m128i around[5];
+        for (int o = 0; o < 5; ++o) {
+            around[o] = _mm_unpacklo_epi8(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(padded + 4 * (k + o))), zero);
+        }
+        const SharpTaps<Sse2> t =
+            MakeSharpTaps<Sse2>(around[0], around[1], around[2], around[3], around[4], edgeGain);
+        auto* at = reinterpret_cast<__m128i*>(taps + 24 * k);
+        _mm_storeu_si128(at, _mm_unpacklo_epi64(t.mid, t.slope));
+        _mm_storeu_si128(at + 1, _mm_unpacklo_epi64(t.step, t.gain));
+        _mm_storeu_si128(at + 2, _mm_unpacklo_epi64(t.lo, t.hi));
+        _mm_storeu_si128(at + 3, _mm_unpackhi_epi64(t.mid, t.slope));
+        _mm_storeu_si128(at + 4, _mm_unpackhi_epi64(t.step, t.gain));
+        _mm_storeu_si128(at + 5, _mm_unpackhi_epi64(t.lo, t.hi));
+    }
+    return k;
+}
+
+std::size_t SharpRowSse2(const std::int16_t* taps, const std::uint32_t* nearest,
+                         const std::int16_t* phases, std::uint8_t* out, std::size_t pixels) {
+    // Pixels j and j + 1, each with the taps of its nearest source pixel.
+    const auto values = [&](std::size_t j) {
+        const auto* a = reinterpret_cast<const __m128i*>(taps + 24 * std::size_t{nearest[j]});
+        const auto* b = reinterpret_cast<const __m128i*>(taps + 24 * std::size_t{nearest[j + 1]});
+        const __m128i a0 = _mm_loadu_si128(a);
+        const __m128i b0 = _mm_loadu_si128(b);
+        const __m128i a1 = _mm_loadu_si128(a + 1);
+        const __m128i b1 = _mm_loadu_si128(b + 1);
+        const __m128i a2 = _mm_loadu_si128(a + 2);
+        const __m128i b2 = _mm_loadu_si128(b + 2);
+        SharpTaps<Sse2> t;
+        t.mid = _mm_unpacklo_epi64(a0, b0);
+        t.slope = _mm_unpackhi_epi64(a0, b0);
+        t.step = _mm_unpacklo_epi64(a1, b1);
+        t.gain = _mm_unpackhi_epi64(a1, b1);
+        t.lo = _mm_unpacklo_epi64(a2, b2);
+        t.hi = _mm_unpackhi_epi64(a2, b2);
+        return SharpValues<Sse2>(t,
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(phases + 4 * j)));
+    };
+    std::size_t j = 0;
+    for (; j + 4 <= pixels; j += 4) {
+        const __m128i first = values(j);
+        const __m128i second = values(j + 2);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j), _mm_packus_epi16(first, second));
+    }
+    return j;
 }
 
 } // namespace Raster::Detail

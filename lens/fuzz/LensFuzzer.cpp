@@ -112,6 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.glassTint = input.Take(4);
     settings.backgroundTint = input.Take(4);
     const Raster::BevelColourValues bevel = {input.Take(3), input.Take(3)};
+    // The three choices and one word that is none of them.
+    settings.smoothing = static_cast<Raster::Smoothing>(input.Take(1) % 4);
     std::uint32_t pattern = input.Take(4) | 1u;
 
     const std::size_t bytes = static_cast<std::size_t>(pitch) * height;

@@ -112,7 +112,7 @@ void RenderFullscreen(PixelBuffer& frame, const LensSettings& settings, int focu
     const WideRect rect = Clamp(Centred(focusX, focusY, sw, sh), W, H);
     Raster::Reference::Crop(frame, Narrow(rect), source.buffer);
     Raster::Reference::ApplyColourEffect(source.buffer, settings.glassTint);
-    Raster::Reference::Stretch(source.buffer, frame);
+    Raster::Reference::Enlarge(source.buffer, frame, settings.smoothing);
 }
 
 // Everything a lens with a view needs: picture size, source size, the source
@@ -142,7 +142,7 @@ void RenderView(PixelBuffer& frame, const LensSettings& settings, const ViewPlan
         Clamp(Centred(plan.centreX, plan.centreY, plan.sourceWidth, plan.sourceHeight), W, H);
     Raster::Reference::Crop(frame, Narrow(rect), source.buffer);
     Raster::Reference::ApplyColourEffect(source.buffer, settings.glassTint);
-    Raster::Reference::Stretch(source.buffer, view.buffer);
+    Raster::Reference::Enlarge(source.buffer, view.buffer, settings.smoothing);
     Raster::Reference::DrawBevel(view.buffer, bevel);
     Raster::Reference::ApplyColourEffect(frame, settings.backgroundTint);
     Raster::Reference::Composite(frame, view.buffer, static_cast<std::int32_t>(plan.pictureX),

@@ -53,9 +53,10 @@ struct Case {
         char text[200];
         std::snprintf(text, sizeof text,
                       "%ux%u pitch %u bpp %u focus %d,%d zoom %.1f glass %08X background %08X "
-                      "bevel %06X,%06X",
+                      "bevel %06X,%06X smoothing %u",
                       width, height, pitch, bitsPerPixel, focusX, focusY, settings.zoom,
-                      settings.glassTint, settings.backgroundTint, bevel.highlight, bevel.shadow);
+                      settings.glassTint, settings.backgroundTint, bevel.highlight, bevel.shadow,
+                      static_cast<unsigned>(settings.smoothing));
         return text;
     }
 };
@@ -117,6 +118,12 @@ Case RandomCase(std::mt19937& random, float zoom) {
     c.settings.backgroundTint = RandomEffect(random);
     c.bevel = {static_cast<std::uint32_t>(random() & 0x00FFFFFFu),
                static_cast<std::uint32_t>(random() & 0x00FFFFFFu)};
+    // The plain smooth and sharp versions take long on large frames; those
+    // have a test of their own.
+    const std::uint32_t smoothing = random() % 3;
+    if (std::uint32_t{c.width} * c.height <= 70000) {
+        c.settings.smoothing = static_cast<Raster::Smoothing>(smoothing);
+    }
     return c;
 }
 
@@ -174,6 +181,28 @@ TEST_P(MagnifyingLensTest, EqualsPlainVersionOnScreenSizedAndExtremeFrames) {
             c.pitch = static_cast<std::uint16_t>(size.width * 4 + (size.width < 16000 ? 64 : 0));
             c.focusX = RandomFocus(random, c.width);
             c.focusY = RandomFocus(random, c.height);
+            ExpectEqualToReference(GetParam(), *lens, c, random);
+            if (HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+}
+
+TEST_P(MagnifyingLensTest, EqualsPlainVersionWithEverySmoothingOnALargeFrame) {
+    std::mt19937 random(555 + static_cast<int>(GetParam()));
+    auto lens = CreateLens(GetParam());
+    for (const Raster::Smoothing smoothing :
+         {Raster::Smoothing::Smooth, Raster::Smoothing::Sharp}) {
+        for (const float zoom : {2.0f, 5.5f, 36.0f}) {
+            Case c = RandomCase(random, zoom);
+            c.width = 961;
+            c.height = 541;
+            c.bitsPerPixel = 32;
+            c.pitch = 961 * 4 + 16;
+            c.focusX = RandomFocus(random, c.width);
+            c.focusY = RandomFocus(random, c.height);
+            c.settings.smoothing = smoothing;
             ExpectEqualToReference(GetParam(), *lens, c, random);
             if (HasFatalFailure()) {
                 return;

@@ -5,6 +5,7 @@
 // be read or written outside a buffer's memory (the sanitizers watch).
 
 #include "raster/ColourEffect.h"
+#include "raster/Enlarge.h"
 #include "raster/PixelBuffer.h"
 #include "raster/Simd.h"
 #include "raster/Stretch.h"
@@ -116,9 +117,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t len
         Raster::Reference::ApplyColourEffect(*plain, effect);
         break;
     }
-    case 4:
-        Check(Raster::Stretch(*first, *second) == Raster::Reference::Stretch(*first, *plain));
+    case 4: {
+        // Pixels (Stretch), Smooth, Sharp or a word that is none of them.
+        const auto smoothing =
+            static_cast<Raster::Smoothing>(data.ConsumeIntegralInRange<std::uint32_t>(0, 3));
+        Check(Raster::Enlarge(*first, *second, smoothing) ==
+              Raster::Reference::Enlarge(*first, *plain, smoothing));
         break;
+    }
     case 5: {
         const auto x = data.ConsumeIntegralInRange<std::int32_t>(-90, 90);
         const auto y = data.ConsumeIntegralInRange<std::int32_t>(-30, 30);

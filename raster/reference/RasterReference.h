@@ -4,6 +4,7 @@
 // operations and serve the tests as the oracle the fast code must equal byte
 // for byte.
 
+#include "raster/Enlarge.h"
 #include "raster/PixelBuffer.h"
 #include "raster/Stretch.h"
 
@@ -20,6 +21,9 @@ void Tint(PixelBuffer& buffer, std::uint32_t colour);
 void Invert(PixelBuffer& buffer);
 
 bool Stretch(const PixelBuffer& source, PixelBuffer& destination);
+// Pixels is Stretch; Smooth and Sharp pixel by pixel from the source, with no
+// row kept from one pixel to the next.
+bool Enlarge(const PixelBuffer& source, PixelBuffer& destination, Smoothing smoothing);
 bool Composite(PixelBuffer& destination, const PixelBuffer& source, std::int32_t x, std::int32_t y);
 bool DrawBevel(PixelBuffer& buffer, BevelColourValues colours);
 

@@ -57,6 +57,14 @@ std::string PixmanNearestName(Size size, const std::string& zoom) {
     return "pixman-nearest/zoom:" + zoom + "/" + SizeName(size);
 }
 
+std::string PixmanBilinearName(Size size, const std::string& zoom) {
+    return "pixman-bilinear/zoom:" + zoom + "/" + SizeName(size);
+}
+
+std::string LibyuvBilinearName(Size size, const std::string& zoom) {
+    return "libyuv-ARGBScale-bilinear/zoom:" + zoom + "/" + SizeName(size);
+}
+
 std::string LibyuvName(const std::string& function, Size size) {
     return "libyuv-" + function + "/" + SizeName(size);
 }

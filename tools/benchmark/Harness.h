@@ -61,5 +61,8 @@ void RegisterRestBenchmarks();
 std::string MemcpyName(Size size);
 std::string PixmanNearestName(Size size, const std::string& zoom);
 std::string LibyuvName(const std::string& function, Size size);
+std::string PixmanBilinearName(Size size, const std::string& zoom);
+// ARGBScale with kFilterBilinear.
+std::string LibyuvBilinearName(Size size, const std::string& zoom);
 
 } // namespace GlimraBench

@@ -1,7 +1,8 @@
-// Stretch alone, the colour effects over a whole frame, and the 32-bit copy of
-// a frame into a surface whose pitch is longer than its rows.
+// Stretch and the smooth and sharp enlargements alone, the colour effects over a whole frame, and
+// the 32-bit copy of a frame into a surface whose pitch is longer than its rows.
 
 #include "raster/ColourEffect.h"
+#include "raster/Enlarge.h"
 #include "raster/PixelBuffer.h"
 #include "raster/Stretch.h"
 #include "tools/benchmark/Harness.h"
@@ -28,6 +29,21 @@ void StretchSource(benchmark::State& state, Size size, float zoom) {
     Raster::PixelBuffer frame = WrapPicture(framePicture);
     for (auto _ : state) {
         benchmark::DoNotOptimize(Raster::Stretch(source, frame));
+        benchmark::ClobberMemory();
+    }
+    CountBytes(state, static_cast<std::int64_t>(framePicture.Size()));
+}
+
+// The lens's region (random pixels: the work does not depend on them) into
+// the whole frame.
+void EnlargeSource(benchmark::State& state, Size size, float zoom, Raster::Smoothing smoothing) {
+    Picture sourcePicture(SourceDimension(size.width, zoom), SourceDimension(size.height, zoom), 4);
+    Picture framePicture(size.width, size.height, 4);
+    sourcePicture.FillRandom(2);
+    const Raster::PixelBuffer source = WrapPicture(sourcePicture);
+    Raster::PixelBuffer frame = WrapPicture(framePicture);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Raster::Enlarge(source, frame, smoothing));
         benchmark::ClobberMemory();
     }
     CountBytes(state, static_cast<std::int64_t>(framePicture.Size()));
@@ -80,6 +96,22 @@ void RegisterRasterBenchmarks() {
             Add("Stretch/zoom:" + zoomName + "/" + SizeName(size),
                 PixmanNearestName(size, zoomName), checked ? 0.5 : 0,
                 [size, zoom](benchmark::State& s) { StretchSource(s, size, zoom); });
+            // Smooth within libyuv's time and two frame copies, Sharp within
+            // four; pixman's bilinear for comparison.
+            const auto smooth = [size, zoom](benchmark::State& s) {
+                EnlargeSource(s, size, zoom, Raster::Smoothing::Smooth);
+            };
+            const auto sharp = [size, zoom](benchmark::State& s) {
+                EnlargeSource(s, size, zoom, Raster::Smoothing::Sharp);
+            };
+            Add("Smooth/zoom:" + zoomName + "/" + SizeName(size),
+                LibyuvBilinearName(size, zoomName), checked ? 1.0 : 0, smooth);
+            Add("Smooth-against-memcpy/zoom:" + zoomName + "/" + SizeName(size), MemcpyName(size),
+                checked ? 2.0 : 0, smooth);
+            Add("Smooth-against-pixman/zoom:" + zoomName + "/" + SizeName(size),
+                PixmanBilinearName(size, zoomName), 0, smooth);
+            Add("Sharp/zoom:" + zoomName + "/" + SizeName(size), MemcpyName(size),
+                checked ? 4.0 : 0, sharp);
         }
         Add("Tint/" + SizeName(size), LibyuvName("ARGBGray", size), checked ? 1.0 : 0,
             [size](benchmark::State& s) { Effect<GreyTint>(s, size); });

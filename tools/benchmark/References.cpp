@@ -1,5 +1,6 @@
 // The references: the memory bound (memcpy of one frame), pixman's
-// nearest-neighbour scaling, and libyuv's packing and grey conversion.
+// nearest-neighbour and bilinear scaling, and libyuv's bilinear scaling,
+// packing and grey conversion.
 
 #include "tools/benchmark/Harness.h"
 #include "tools/benchmark/Picture.h"
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <libyuv/convert_from_argb.h>
 #include <libyuv/planar_functions.h>
+#include <libyuv/scale_argb.h>
 #include <pixman.h>
 
 namespace GlimraBench {
@@ -24,7 +26,7 @@ void MemcpyFrame(benchmark::State& state, Size size) {
     CountBytes(state, static_cast<std::int64_t>(source.Size()));
 }
 
-void PixmanNearest(benchmark::State& state, Size size, float zoom) {
+void PixmanScale(benchmark::State& state, Size size, float zoom, pixman_filter_t filter) {
     const int sourceWidth = SourceDimension(size.width, zoom);
     const int sourceHeight = SourceDimension(size.height, zoom);
     Picture source(sourceWidth, sourceHeight, 4);
@@ -44,7 +46,7 @@ void PixmanNearest(benchmark::State& state, Size size, float zoom) {
             &scale, pixman_double_to_fixed(static_cast<double>(sourceWidth) / size.width),
             pixman_double_to_fixed(static_cast<double>(sourceHeight) / size.height));
         pixman_image_set_transform(from, &scale);
-        pixman_image_set_filter(from, PIXMAN_FILTER_NEAREST, nullptr, 0);
+        pixman_image_set_filter(from, filter, nullptr, 0);
         for (auto _ : state) {
             pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, to, 0, 0, 0, 0, 0, 0, size.width,
                                      size.height);
@@ -58,6 +60,22 @@ void PixmanNearest(benchmark::State& state, Size size, float zoom) {
     if (to != nullptr) {
         pixman_image_unref(to);
     }
+}
+
+// The same region into the same frame as the lens's smooth enlargement.
+void LibyuvBilinear(benchmark::State& state, Size size, float zoom) {
+    const int sourceWidth = SourceDimension(size.width, zoom);
+    const int sourceHeight = SourceDimension(size.height, zoom);
+    Picture source(sourceWidth, sourceHeight, 4);
+    Picture destination(size.width, size.height, 4);
+    source.FillRandom(2);
+    for (auto _ : state) {
+        libyuv::ARGBScale(source.Bits(), source.Pitch(), sourceWidth, sourceHeight,
+                          destination.Bits(), destination.Pitch(), size.width, size.height,
+                          libyuv::kFilterBilinear);
+        benchmark::ClobberMemory();
+    }
+    CountBytes(state, static_cast<std::int64_t>(destination.Size()));
 }
 
 using PackFunction = int (*)(const std::uint8_t*, int, std::uint8_t*, int, int, int);
@@ -91,8 +109,14 @@ void RegisterReferences() {
     for (const Size size : kSizes) {
         Add(MemcpyName(size), "", 0, [size](benchmark::State& s) { MemcpyFrame(s, size); });
         for (const float zoom : kZooms) {
-            Add(PixmanNearestName(size, ZoomName(zoom)), "", 0,
-                [size, zoom](benchmark::State& s) { PixmanNearest(s, size, zoom); });
+            Add(PixmanNearestName(size, ZoomName(zoom)), "", 0, [size, zoom](benchmark::State& s) {
+                PixmanScale(s, size, zoom, PIXMAN_FILTER_NEAREST);
+            });
+            Add(PixmanBilinearName(size, ZoomName(zoom)), "", 0, [size, zoom](benchmark::State& s) {
+                PixmanScale(s, size, zoom, PIXMAN_FILTER_BILINEAR);
+            });
+            Add(LibyuvBilinearName(size, ZoomName(zoom)), "", 0,
+                [size, zoom](benchmark::State& s) { LibyuvBilinear(s, size, zoom); });
         }
         const struct {
             const char* name;

@@ -1,0 +1,123 @@
+#pragma once
+// The fixed-point arithmetic of the smooth and the sharp enlargement, one
+// channel at a time. The fast paths and the plain versions both use these
+// definitions, so that they agree byte for byte. Portable code.
+//
+// Positions: destination pixel j of n covers source coordinates in units
+// where source pixel k spans [k, k + 1); its centre lies at
+// (j + 1/2) * sourceLength / n, held in 16.16 fixed point and rounded down.
+
+#include <cstdint>
+
+namespace Raster::Detail {
+
+inline constexpr std::uint32_t CentrePosition(std::uint32_t j, std::uint32_t sourceLength,
+                                              std::uint32_t destinationLength) {
+    return static_cast<std::uint32_t>((std::uint64_t{2u * j + 1u} * sourceLength << 16) /
+                                      (std::uint64_t{2} * destinationLength));
+}
+
+// Smooth (bilinear): destination pixel j blends source pixels first and
+// first + 1 with `weight` / 256 of the second. Held to the row at both ends:
+// the first and the last half pixel take the end pixels alone (weight 0).
+struct LinearTap {
+    std::uint32_t first;
+    std::uint32_t weight;
+};
+
+inline constexpr LinearTap MakeLinearTap(std::uint32_t j, std::uint32_t sourceLength,
+                                         std::uint32_t destinationLength) {
+    const std::uint32_t position = CentrePosition(j, sourceLength, destinationLength);
+    if (position < 0x8000u) {
+        return {0, 0};
+    }
+    const std::uint32_t shifted = position - 0x8000u;
+    const std::uint32_t first = shifted >> 16;
+    if (first + 1 >= sourceLength) {
+        return {sourceLength - 1, 0};
+    }
+    return {first, shifted >> 8 & 0xFFu};
+}
+
+inline constexpr std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+    return (a * (256u - weight) + b * weight + 128u) >> 8;
+}
+
+// Sharp: destination pixel j takes the source pixel under its centre,
+// `nearest`, reshaped by where in that pixel the centre lies: `phase` is that
+// place minus one half, in 1/128 of a source pixel (-64 ... 63).
+struct SharpPlace {
+    std::uint32_t nearest;
+    std::int32_t phase;
+};
+
+inline constexpr SharpPlace MakeSharpPlace(std::uint32_t j, std::uint32_t sourceLength,
+                                           std::uint32_t destinationLength) {
+    const std::uint32_t position = CentrePosition(j, sourceLength, destinationLength);
+    return {position >> 16, static_cast<std::int32_t>(position >> 9 & 0x7Fu) - 64};
+}
+
+// The steepness of a sharp edge: the enlargement ratio in 1/512, so that an
+// edge ramps over one destination pixel. Held within 16 signed bits (ratios
+// of 64 and more ramp over less than a pixel, which no eye can tell).
+inline constexpr std::int32_t EdgeGain(std::uint32_t sourceLength,
+                                       std::uint32_t destinationLength) {
+    const std::uint64_t gain =
+        (std::uint64_t{destinationLength} * 512u + sourceLength / 2) / sourceLength;
+    return gain > 32767u ? 32767 : static_cast<std::int32_t>(gain);
+}
+
+// How one channel of a pixel m, between its neighbours l and r (and the next
+// ones out, l2 and r2), is reshaped across the pixel. Along one axis a source
+// pixel is one of three kinds:
+// - flat: not strictly between its neighbours (a plateau, the core of a line,
+//   a corner): it keeps its value over its whole extent, as when repeated;
+// - edge: strictly between them and the only such pixel of its slope: an edge
+//   between two levels passes through it, and its value says where. The edge
+//   is placed there (the level of l on one side, of r on the other) and
+//   ramps over one destination pixel;
+// - gradient: strictly between them, like a neighbour on its slope: a ramp,
+//   interpolated linearly through the pixel centres.
+// The value at phase p is clamp(mid + ((slope + step * p) * gain >> 16), lo,
+// hi), all within 16 signed bits, with lo and hi the smallest and largest of
+// l, m and r: no value leaves the range of the pixels it comes from.
+struct SharpTap {
+    std::int32_t mid;
+    std::int32_t slope;
+    std::int32_t step;
+    std::int32_t gain;
+    std::int32_t lo;
+    std::int32_t hi;
+};
+
+inline constexpr std::int32_t Smaller(std::int32_t a, std::int32_t b) {
+    return a < b ? a : b;
+}
+inline constexpr std::int32_t Larger(std::int32_t a, std::int32_t b) {
+    return a > b ? a : b;
+}
+
+inline constexpr SharpTap MakeSharpTap(std::int32_t l2, std::int32_t l, std::int32_t m,
+                                       std::int32_t r, std::int32_t r2, std::int32_t edgeGain) {
+    const std::int32_t lo = Smaller(Smaller(l, m), r);
+    const std::int32_t hi = Larger(Larger(l, m), r);
+    const bool up = l < m && m < r;
+    const bool down = l > m && m > r;
+    if (!up && !down) {
+        return {m, 0, 0, 0, lo, hi};
+    }
+    const bool gradient = up ? (l2 < l || r < r2) : (l2 > l || r > r2);
+    if (gradient) {
+        return {m, 0, r - l, 256, lo, hi};
+    }
+    // The edge's level change r - l over one pixel, moved from the middle of
+    // the pixel by as much as m lies off the middle of the two levels.
+    return {(l + r + 1) >> 1, (2 * m - l - r) * 64, r - l, edgeGain, lo, hi};
+}
+
+inline constexpr std::uint32_t SharpValue(const SharpTap& tap, std::int32_t phase) {
+    const std::int32_t offset = (tap.slope + tap.step * phase) * tap.gain >> 16;
+    return static_cast<std::uint32_t>(Smaller(Larger(tap.mid + offset, tap.lo), tap.hi));
+}
+
+} // namespace Raster::Detail

@@ -1,0 +1,106 @@
+#pragma once
+// The row kernels of the smooth and the sharp enlargement written once for
+// every vector width, as RowKernels.h. Channels are worked on as 16-bit
+// lanes; bytes are widened with the unpack pair and narrowed again with the
+// saturating pack, which undo each other per 128-bit lane. The arithmetic is
+// that of EnlargeArithmetic.h, lane for lane.
+
+#include "raster/Simd.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Raster::Detail {
+
+// One channel per 16-bit lane: mid, slope, step, gain, lo and hi of SharpTap.
+template <class V> struct SharpTaps { typename V::Vector mid, slope, step, gain, lo, hi; };
+
+template <class V>
+SharpTaps<V> MakeSharpTaps(typename V::Vector l2, typename V::Vector l, typename V::Vector m,
+                           typename V::Vector r, typename V::Vector r2,
+                           typename V::Vector edgeGain) {
+    SharpTaps<V> taps;
+    taps.lo = V::Min16(V::Min16(l, m), r);
+    taps.hi = V::Max16(V::Max16(l, m), r);
+    const auto up = V::And(V::Greater16(m, l), V::Greater16(r, m));
+    const auto down = V::And(V::Greater16(l, m), V::Greater16(m, r));
+    const auto gradient = V::Or(V::And(up, V::Or(V::Greater16(l, l2), V::Greater16(r2, r))),
+                                V::And(down, V::Or(V::Greater16(l2, l), V::Greater16(r, r2))));
+    const auto between = V::Or(up, down);
+    const auto edge = V::AndNot(gradient, between);
+    taps.step = V::And(between, V::Sub16(r, l));
+    taps.slope = V::And(edge, V::ShiftLeft16(V::Sub16(V::Sub16(V::Add16(m, m), l), r), 6));
+    taps.mid = V::Or(V::And(edge, V::Average16(l, r)), V::AndNot(edge, m));
+    taps.gain = V::Or(V::And(edge, edgeGain), V::And(gradient, V::Set16(256)));
+    return taps;
+}
+
+template <class V>
+typename V::Vector SharpValues(const SharpTaps<V>& taps, typename V::Vector phase) {
+    const auto offset =
+        V::MultiplyHigh16(V::Add16(taps.slope, V::MultiplyLow16(taps.step, phase)), taps.gain);
+    return V::Min16(V::Max16(V::Add16(taps.mid, offset), taps.lo), taps.hi);
+}
+
+// out = Blend(a, b, weight) for every byte of the rows; weight 1 ... 255.
+template <class V>
+std::size_t BlendRowsKernel(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out,
+                            std::size_t bytes, std::uint32_t weight) {
+    constexpr std::size_t step = 4 * V::kPixels;
+    const auto zero = V::Set32(0);
+    const auto keep = V::Set16(static_cast<std::uint16_t>(256u - weight));
+    const auto take = V::Set16(static_cast<std::uint16_t>(weight));
+    const auto half = V::Set16(128);
+    std::size_t x = 0;
+    for (; x + step <= bytes; x += step) {
+        const auto first = V::Load(a + x);
+        const auto second = V::Load(b + x);
+        const auto low =
+            V::ShiftRight16(V::Add16(V::Add16(V::MultiplyLow16(V::UnpackLow8(first, zero), keep),
+                                              V::MultiplyLow16(V::UnpackLow8(second, zero), take)),
+                                     half),
+                            8);
+        const auto high =
+            V::ShiftRight16(V::Add16(V::Add16(V::MultiplyLow16(V::UnpackHigh8(first, zero), keep),
+                                              V::MultiplyLow16(V::UnpackHigh8(second, zero), take)),
+                                     half),
+                            8);
+        V::Store(out + x, V::PackUnsigned16(low, high));
+    }
+    return x;
+}
+
+// Down the columns of one band: destination rows 0 ... count - 1 (at out,
+// out + pitch, ...) all take source row 2 of rows[0 ... 4] as their nearest,
+// at phases[0 ... count - 1]. Returns the pixels done in every row.
+template <class V>
+std::size_t SharpBandKernel(const std::uint8_t* const rows[5], std::uint8_t* out, std::size_t pitch,
+                            const std::int32_t* phases, std::size_t count, std::size_t pixels,
+                            std::int32_t gain) {
+    const auto zero = V::Set32(0);
+    const auto edgeGain = V::Set16(static_cast<std::uint16_t>(gain));
+    std::size_t x = 0;
+    for (; x + V::kPixels <= pixels; x += V::kPixels) {
+        const std::size_t at = 4 * x;
+        typename V::Vector lowHalf[5];
+        typename V::Vector highHalf[5];
+        for (int k = 0; k < 5; ++k) {
+            const auto bytes = V::Load(rows[k] + at);
+            lowHalf[k] = V::UnpackLow8(bytes, zero);
+            highHalf[k] = V::UnpackHigh8(bytes, zero);
+        }
+        const SharpTaps<V> low =
+            MakeSharpTaps<V>(lowHalf[0], lowHalf[1], lowHalf[2], lowHalf[3], lowHalf[4], edgeGain);
+        const SharpTaps<V> high = MakeSharpTaps<V>(highHalf[0], highHalf[1], highHalf[2],
+                                                   highHalf[3], highHalf[4], edgeGain);
+        std::uint8_t* row = out + at;
+        for (std::size_t i = 0; i < count; ++i, row += pitch) {
+            const auto phase = V::Set16(static_cast<std::uint16_t>(phases[i]));
+            V::Store(row,
+                     V::PackUnsigned16(SharpValues<V>(low, phase), SharpValues<V>(high, phase)));
+        }
+    }
+    return x;
+}
+
+} // namespace Raster::Detail
