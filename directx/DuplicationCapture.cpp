@@ -34,6 +34,16 @@ bool StagingCopies(DXGI_FORMAT format) {
            format == DXGI_FORMAT_B8G8R8A8_UNORM_SRGB;
 }
 
+// DuplicateOutput's refusals that its documentation tells to retry: the
+// secure desktop, a mode or scenario it cannot duplicate (to be retried
+// after a desktop switch or mode change), the limit of duplicating
+// programs, a disconnected session.
+bool RefusedForNow(HRESULT result) {
+    return result == E_ACCESSDENIED || result == DXGI_ERROR_UNSUPPORTED ||
+           result == DXGI_ERROR_NOT_CURRENTLY_AVAILABLE ||
+           result == DXGI_ERROR_SESSION_DISCONNECTED;
+}
+
 bool DeviceLost(HRESULT result) {
     return result == DXGI_ERROR_DEVICE_REMOVED || result == DXGI_ERROR_DEVICE_RESET;
 }
@@ -56,9 +66,11 @@ DuplicationCapture::~DuplicationCapture() {
 bool DuplicationCapture::Create() {
     ReleaseDevice();
     missing = Missing::Device;
+    refusedForNow = false;
     HRESULT result = BuildDevice();
     if (SUCCEEDED(result)) {
         result = BuildDuplication();
+        refusedForNow = RefusedForNow(result);
     }
     if (FAILED(result)) {
         Fail(result, true);

@@ -57,6 +57,10 @@ public:
     // A duplication the system refused or lost is rebuilt at the next frame
     // rather than when the retry interval has passed.
     void RequestRetry() override { retryRequested.store(true); }
+    // DuplicateOutput refused with one of the codes after which its
+    // documentation tells the program to try again (a desktop switch, a
+    // mode change, another program ending its duplication).
+    bool MakesItselfLater() const override { return refusedForNow; }
 
     static constexpr unsigned kPollMilliseconds = 33;
     // How long a capture whose rebuilding failed waits before it tries again.
@@ -114,6 +118,7 @@ private:
     // A rebuild after a loss is tried at the next frame; after a failed
     // rebuild only once asked to or when the retry interval has passed.
     bool waitForRetry = false;
+    bool refusedForNow = false; // the last Create's failure, see MakesItselfLater
     DWORD failedAt = 0;
     std::atomic<bool> retryRequested{false};
     DuplicationCounts counts;

@@ -67,6 +67,10 @@ public:
     // switch or a display change. Any thread; nothing for captures that
     // never wait.
     virtual void RequestRetry() {}
+    // After a failed Create: true when the system refused the capture only
+    // for now (another desktop, a mode it cannot duplicate, too many
+    // duplicating programs) and the capture makes itself on a later frame.
+    virtual bool MakesItselfLater() const { return false; }
 
 protected:
     friend class CaptureLease;

@@ -29,9 +29,15 @@ std::unique_ptr<WindowOutput> CreateWindowOutput(bool& scaledByWindows) {
     return nullptr;
 }
 
+// True when the capture was made, or was refused only for now and makes
+// itself later.
+bool Usable(FrameCapture& capture) {
+    return capture.Create() || capture.MakesItselfLater();
+}
+
 FrameCapturePtr CreateDuplication(DuplicationMaker makeDuplication) {
     FrameCapturePtr duplication = makeDuplication != nullptr ? makeDuplication() : nullptr;
-    if (duplication && duplication->Create()) {
+    if (duplication && Usable(*duplication)) {
         return duplication;
     }
     return nullptr;
@@ -69,7 +75,7 @@ FramePath ChooseFramePath(DuplicationMaker makeDuplication) {
 
 bool RebuildFramePath(FramePath& path, DuplicationMaker makeDuplication) {
     const bool outputBuilt = path.output && path.output->Create();
-    path.captureCreated = outputBuilt && path.capture && path.capture->Create();
+    path.captureCreated = outputBuilt && path.capture && Usable(*path.capture);
     if (path.captureCreated) {
         return true;
     }

@@ -31,7 +31,8 @@ struct FramePath {
     FrameCapturePtr capture;
     CaptureKind captureKind = CaptureKind::Direct3D9;
     // False when the capture's Create failed ("Unable to create capture
-    // interface!").
+    // interface!"). True also for an Output Duplication the system refused
+    // only for now, which makes itself later (MakesItselfLater).
     bool captureCreated = false;
     // The window output was refused because Windows scales the program (a
     // compatibility override of its DPI scaling): the start-up names the
@@ -43,9 +44,12 @@ struct FramePath {
 // - the hardware overlay when it can be created, with Direct3D 9 (the
 //   overlay is not part of the desktop that any capture reads);
 // - otherwise the window output left out of every capture, with Output
-//   Duplication when it can be created, else with Direct3D 9;
+//   Duplication when it can be created or was refused only for now (it
+//   makes itself later: a start at sign-in, on a locked screen, beside
+//   another duplicating program), else with Direct3D 9;
 // - otherwise the window output left out of Output Duplication only, with
-//   Output Duplication alone (Direct3D 9 would see the window);
+//   Output Duplication alone, made or refused only for now (Direct3D 9
+//   would see the window);
 // - otherwise no output. The capture is then Direct3D 9, as without a choice.
 // Output Duplication is made only for the window output.
 FramePath ChooseFramePath(DuplicationMaker makeDuplication);

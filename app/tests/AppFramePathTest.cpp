@@ -102,6 +102,7 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         DuplicationDouble::accepts = true;
+        DuplicationDouble::refusedForNow = false;
         // The focus point starts at the pointer: put it in the corner.
         SetCursorPos(0, 0);
         POINT pointer{-1, -1};
@@ -124,10 +125,14 @@ protected:
         previousExclusion = Orvex::DirectX::WindowOutput::SetExclusionSystem(
             {&Windows11, affinity, &RefuseAttribute});
     }
-    // No overlay, the window left out of every capture, Output Duplication.
-    void StartWithDuplication() {
+    // No overlay, the window left out of every capture (or, as on builds
+    // 16299 to 18363, of Output Duplication only), Output Duplication.
+    void StartWithDuplication(bool fromEveryCapture = true) {
         directDraw.accepted.clear();
-        Exclusion(&AcceptAffinity);
+        // Tear-down puts the system's own entries back.
+        Orvex::DirectX::WindowOutput::SetExclusionSystem(
+            {&Windows11, fromEveryCapture ? &AcceptAffinity : &RefuseAffinity,
+             fromEveryCapture ? &RefuseAttribute : &AcceptAttribute});
         duplication = &MakeDuplicationDouble;
         StartApp();
         ASSERT_NE(DuplicationDouble::made, nullptr);
@@ -275,6 +280,52 @@ TEST_F(AppFramePath, WithOutputDuplicationOnlyChangesArePresented) {
     Choose(2, 1); // Background Tint: Inverted
     EXPECT_TRUE(WaitForPixel(output, 100, 100, Effect(kPicture, Raster::kInvert)));
     EXPECT_EQ(WindowPixel(output, 20, 20), Effect(0x00C08040u, Raster::kInvert));
+}
+
+// A duplication refused for now (a start at sign-in or on a locked screen,
+// another duplicating program) keeps the window output and the duplication,
+// on every build that has the window output: nothing is shown until the
+// duplication makes itself, then the magnified picture comes by itself. No
+// message box is shown (the harness fails the test on one).
+TEST_F(AppFramePath, DuplicationRefusedForNowAtStartIsKeptAndMakesItselfLater) {
+    for (const bool fromEveryCapture : {true, false}) {
+        SCOPED_TRACE(fromEveryCapture ? "left out of every capture" : "of duplication only");
+        DuplicationDouble::accepts = false;
+        DuplicationDouble::refusedForNow = true;
+        ASSERT_NO_FATAL_FAILURE(StartWithDuplication(fromEveryCapture));
+        DuplicationDouble& capture = *DuplicationDouble::made;
+        const HWND output = OutputWindow();
+        ASSERT_NE(output, nullptr);
+        LetLeasesPass(capture, 5);
+        EXPECT_FALSE(IsWindowVisible(output)) << "shown without a picture";
+
+        DuplicationDouble::accepts = true; // its retry succeeds
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(output) != FALSE; }));
+        EXPECT_TRUE(WaitForPixel(output, 100, 100, kPicture));
+        app.reset();
+        StopAnswering();
+    }
+}
+
+// A display change while the duplication is refused (the screen locked)
+// keeps the window output and the duplication too; the picture comes back
+// with the duplication.
+TEST_F(AppFramePath, DuplicationRefusedForNowAtADisplayChangeIsKept) {
+    ASSERT_NO_FATAL_FAILURE(StartWithDuplication());
+    DuplicationDouble& capture = *DuplicationDouble::made;
+    Choose(0, 5); // None: the desktop as it is
+    ASSERT_TRUE(WaitForPixel(OutputWindow(), 100, 100, kPicture));
+    DuplicationDouble::accepts = false;
+    DuplicationDouble::refusedForNow = true;
+    ChangeDisplay(width, height);
+    ASSERT_EQ(DuplicationDouble::made, &capture) << "the duplication was replaced";
+    const HWND output = OutputWindow();
+    ASSERT_NE(output, nullptr);
+    LetLeasesPass(capture, 5);
+    EXPECT_FALSE(IsWindowVisible(output)) << "the new window shown without a picture";
+    capture.PaintRegion(0x00C08040u);
+    DuplicationDouble::accepts = true;
+    EXPECT_TRUE(WaitForPixel(output, 20, 20, 0x00C08040u));
 }
 
 // A capture refused on the secure desktop or while the session was away may be

@@ -22,8 +22,12 @@ using AppFrameDoubles::kPicture;
 // frame's working picture is a copy of the desktop made when the frame asks
 // for it. Leases and pictures are counted: a frame that presents asks for its
 // picture, a frame at rest does not.
+// While accepts is false Create fails, and frames get no picture; a refusal
+// for now (refusedForNow) makes the capture again at the first frame after
+// accepts is set, as the system's duplication does on its retry.
 struct DuplicationDouble : Orvex::DirectX::FrameCapture {
-    static inline bool accepts = true;
+    static inline std::atomic<bool> accepts{true};
+    static inline bool refusedForNow = false;
     static inline DuplicationDouble* made = nullptr;
     static constexpr int kRegion = 64; // the painted region: 16, 16 to 80, 80
 
@@ -34,7 +38,8 @@ struct DuplicationDouble : Orvex::DirectX::FrameCapture {
         Raster::Release(picture);
     }
     bool Create() override {
-        if (!accepts) {
+        created = accepts.load();
+        if (!created) {
             return false;
         }
         const auto width = std::uint16_t(GetSystemMetrics(SM_CXSCREEN));
@@ -51,8 +56,12 @@ struct DuplicationDouble : Orvex::DirectX::FrameCapture {
     }
     // Paints the region on the render thread, before the next lease.
     void PaintRegion(std::uint32_t colour) { regionColour = colour; }
+    bool MakesItselfLater() const override { return !created && refusedForNow; }
     Orvex::DirectX::CaptureLease Acquire() override {
         ++leases;
+        if (!created && (!refusedForNow || !Create())) {
+            return {};
+        }
         if (const std::uint32_t colour = regionColour.exchange(0)) {
             for (int y = 16; y < 16 + kRegion; ++y) {
                 auto* row = reinterpret_cast<std::uint32_t*>(desktop.bits + y * desktop.pitch);
@@ -71,6 +80,7 @@ struct DuplicationDouble : Orvex::DirectX::FrameCapture {
     void EndLease() override {}
     void RequestRetry() override { ++retries; }
 
+    bool created = false;
     Raster::PixelBuffer desktop{}, picture{};
     std::atomic<bool> changed{false};
     std::atomic<std::uint32_t> regionColour{0};

@@ -174,8 +174,12 @@ struct Frame {
     std::vector<RECT> regions;
     UINT reportedMetadataSize = 0;                   // 0: the true size of moves and regions
     DXGI_FORMAT format = DXGI_FORMAT_B8G8R8A8_UNORM; // the surface's, with the image
+    bool lostAtRegions = false;                      // access is lost while the rectangles are read
 };
 
+// After DXGI_ERROR_ACCESS_LOST every call of the duplication fails with it
+// until the output is duplicated again (AcquireNextFrame's documentation:
+// the application must release the interface and create a new one).
 struct Duplication : ComStubs::DXGIOutputDuplication {
     Texture desktop;
     Resource resource;
@@ -183,8 +187,15 @@ struct Duplication : ComStubs::DXGIOutputDuplication {
     std::deque<Frame> frames; // none left: the time-out
     Frame current;
     bool held = false;
-    int acquires = 0, releases = 0, wrongCalls = 0;
+    bool lost = false;
+    int acquires = 0, releases = 0, wrongCalls = 0, callsAfterLoss = 0;
     UINT lastTimeout = 99;
+
+    // A call of a lost duplication: counted, and answered with the loss.
+    bool Lost() {
+        callsAfterLoss += lost ? 1 : 0;
+        return lost;
+    }
 
     Duplication() { resource.texture = &desktop; }
     void STDMETHODCALLTYPE GetDesc(DXGI_OUTDUPL_DESC* desc) override {
@@ -200,6 +211,9 @@ struct Duplication : ComStubs::DXGIOutputDuplication {
         lastTimeout = timeout;
         *out = nullptr;
         *info = {};
+        if (Lost()) {
+            return DXGI_ERROR_ACCESS_LOST;
+        }
         if (held) {
             ++wrongCalls;
             return DXGI_ERROR_INVALID_CALL;
@@ -210,6 +224,7 @@ struct Duplication : ComStubs::DXGIOutputDuplication {
         current = std::move(frames.front());
         frames.pop_front();
         if (FAILED(current.result)) {
+            lost = current.result == DXGI_ERROR_ACCESS_LOST;
             return current.result;
         }
         held = true;
@@ -229,6 +244,13 @@ struct Duplication : ComStubs::DXGIOutputDuplication {
     }
     HRESULT STDMETHODCALLTYPE GetFrameMoveRects(UINT size, DXGI_OUTDUPL_MOVE_RECT* buffer,
                                                 UINT* required) override {
+        if (Lost()) {
+            return DXGI_ERROR_ACCESS_LOST;
+        }
+        if (current.lostAtRegions) {
+            lost = true;
+            return DXGI_ERROR_ACCESS_LOST;
+        }
         if (!held) {
             ++wrongCalls;
             return DXGI_ERROR_INVALID_CALL;
@@ -241,6 +263,9 @@ struct Duplication : ComStubs::DXGIOutputDuplication {
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetFrameDirtyRects(UINT size, RECT* buffer, UINT* required) override {
+        if (Lost()) {
+            return DXGI_ERROR_ACCESS_LOST;
+        }
         if (!held) {
             ++wrongCalls;
             return DXGI_ERROR_INVALID_CALL;
@@ -254,6 +279,10 @@ struct Duplication : ComStubs::DXGIOutputDuplication {
     }
     HRESULT STDMETHODCALLTYPE ReleaseFrame() override {
         ++releases;
+        if (lost) { // harmless: the frame goes with the duplication
+            held = false;
+            return DXGI_ERROR_ACCESS_LOST;
+        }
         if (!held) {
             ++wrongCalls;
             return DXGI_ERROR_INVALID_CALL;
@@ -265,6 +294,7 @@ struct Duplication : ComStubs::DXGIOutputDuplication {
 
 struct Output : ComStubs::DXGIOutput1 {
     DXGI_OUTPUT_DESC desc{};
+    bool dxgi12 = true; // false: no IDXGIOutput1 (before Windows 8)
     Duplication* duplication = nullptr;
     std::deque<HRESULT> duplicateResults; // none left: success
     int duplicates = 0;
@@ -275,7 +305,7 @@ struct Output : ComStubs::DXGIOutput1 {
         desc.AttachedToDesktop = attached;
     }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-        if (id == __uuidof(IDXGIOutput1)) {
+        if (id == __uuidof(IDXGIOutput1) && dxgi12) {
             AddRef();
             *object = static_cast<IDXGIOutput1*>(this);
             return S_OK;
@@ -302,6 +332,8 @@ struct Output : ComStubs::DXGIOutput1 {
                 return result;
             }
         }
+        duplication->lost = false; // made again
+        duplication->held = false;
         duplication->AddRef();
         *out = duplication;
         return S_OK;

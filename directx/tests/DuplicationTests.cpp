@@ -481,7 +481,22 @@ TEST_F(Duplicating, LostAccessKeepsThePictureUntilTheDuplicationIsRebuilt) {
     Deliver(last);
     EXPECT_EQ(Pixels(capture.Acquire().Picture()), last.pixels);
     EXPECT_EQ(primary.duplicates, 4);
+
+    // Lost while the frame's rectangles are read: the frame is given back,
+    // the picture kept, and the duplication made again at the next frame.
+    Frame lostMidway;
+    lostMidway.image = Random();
+    lostMidway.regions = {{0, 0, 4, 4}};
+    lostMidway.lostAtRegions = true;
+    duplication.frames.push_back(lostMidway);
+    EXPECT_EQ(Pixels(capture.Acquire().Picture()), last.pixels);
+    EXPECT_FALSE(duplication.held);
+    const Image rebuilt = Random();
+    Deliver(rebuilt, {{0, 0, 1, 1}});
+    EXPECT_EQ(Pixels(capture.Acquire().Picture()), rebuilt.pixels);
+    EXPECT_EQ(primary.duplicates, 5);
     EXPECT_EQ(duplication.wrongCalls, 0);
+    EXPECT_EQ(duplication.callsAfterLoss, 0) << "a lost duplication was used again";
 }
 
 class Refused : public Duplicating, public testing::WithParamInterface<HRESULT> {};
@@ -501,6 +516,7 @@ TEST_P(Refused, RefusedDuplicationIsRetriedWhenAskedOrAfterTheInterval) {
     {
         DuplicationCapture capture(system.Entries());
         EXPECT_FALSE(capture.Create());
+        EXPECT_TRUE(capture.MakesItselfLater());
         EXPECT_FALSE(capture.Acquire()); // no picture yet
         system.now += DuplicationCapture::kRetryMilliseconds - 1;
         EXPECT_FALSE(capture.Acquire());
@@ -572,17 +588,19 @@ TEST_P(Removed, RemovedDeviceIsMadeAnewAtTheNextFrame) {
     ExpectAllReleased();
 }
 
-enum class Missing { PrimaryOutput, Factory, Device };
+// Duplication impossible for good: the capture does not wait for it.
+enum class Missing { PrimaryOutput, Factory, Device, Dxgi12, Libraries };
 
 class CreateFails : public Duplicating, public testing::WithParamInterface<Missing> {};
 
 std::string MissingName(const testing::TestParamInfo<Missing>& info) {
-    const char* names[] = {"PrimaryOutput", "Factory", "Device"};
+    const char* names[] = {"PrimaryOutput", "Factory", "Device", "Dxgi12", "Libraries"};
     return names[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStep, CreateFails,
-                         testing::Values(Missing::PrimaryOutput, Missing::Factory, Missing::Device),
+                         testing::Values(Missing::PrimaryOutput, Missing::Factory, Missing::Device,
+                                         Missing::Dxgi12, Missing::Libraries),
                          MissingName);
 TEST_P(CreateFails, CreateAnswersFalseAndFramesGetNothing) {
     Output elsewhere(1920, 0, 800, 600);
@@ -596,10 +614,21 @@ TEST_P(CreateFails, CreateAnswersFalseAndFramesGetNothing) {
     case Missing::Device:
         system.deviceResult = E_INVALIDARG;
         break;
+    case Missing::Dxgi12:
+        primary.dxgi12 = false;
+        break;
+    case Missing::Libraries:
+        break;
     }
     {
-        DuplicationCapture capture(system.Entries());
+        Orvex::DirectX::Dxgi::DuplicationSystem entries = system.Entries();
+        if (GetParam() == Missing::Libraries) {
+            entries.createFactory = nullptr; // as SystemDuplicationEntries without dxgi.dll
+            entries.createDevice = nullptr;
+        }
+        DuplicationCapture capture(std::move(entries));
         EXPECT_FALSE(capture.Create());
+        EXPECT_FALSE(capture.MakesItselfLater());
         Deliver(Random());
         EXPECT_FALSE(capture.Acquire());
         EXPECT_EQ(primary.duplicates, 0);

@@ -115,15 +115,18 @@ TEST_F(OutputChoice, NoneWhenNoOverlayAndTheExclusionIsRefused) {
     EXPECT_EQ(DirectDraw::DirectDrawBase::Interface(), nullptr);
 }
 
-// An Output Duplication stand-in that answers Create as told.
+// An Output Duplication stand-in that answers Create as told, and after a
+// refusal whether it was refused only for now.
 struct DuplicationDouble : FrameCapture {
     static inline bool accepts = false;
+    static inline bool refusedForNow = false;
     static inline int made = 0;
     static inline int creates = 0;
     bool Create() override {
         ++creates;
         return accepts;
     }
+    bool MakesItselfLater() const override { return !accepts && refusedForNow; }
     CaptureLease Acquire() override { return {}; }
     unsigned PollMilliseconds() const override { return 33; }
     Raster::PixelBuffer* LeasePicture() override { return nullptr; }
@@ -180,27 +183,34 @@ TEST_F(OutputChoice, CaptureGoesWithTheOutput) {
     struct Row {
         const char* name;
         bool overlay, affinity, attribute, duplication;
+        bool refusedForNow; // when duplication is false
         Output output;
         CaptureKind capture;
         bool duplicationTried;
     };
     const Row rows[] = {
-        {"overlay", true, true, true, true, Output::Overlay, CaptureKind::Direct3D9, false},
-        {"every capture, duplication", false, true, false, true, Output::Window,
+        {"overlay", true, true, true, true, false, Output::Overlay, CaptureKind::Direct3D9, false},
+        {"every capture, duplication", false, true, false, true, false, Output::Window,
          CaptureKind::Duplication, true},
-        {"every capture, duplication refused", false, true, false, false, Output::Window,
+        {"every capture, duplication impossible", false, true, false, false, false, Output::Window,
          CaptureKind::Direct3D9, true},
-        {"duplication only, duplication", false, false, true, true, Output::Window,
+        {"every capture, duplication refused for now", false, true, false, false, true,
+         Output::Window, CaptureKind::Duplication, true},
+        {"duplication only, duplication", false, false, true, true, false, Output::Window,
          CaptureKind::Duplication, true},
-        {"duplication only, duplication refused", false, false, true, false, Output::None,
+        {"duplication only, duplication impossible", false, false, true, false, false, Output::None,
          CaptureKind::Direct3D9, true},
-        {"no exclusion", false, false, false, true, Output::None, CaptureKind::Direct3D9, false},
+        {"duplication only, duplication refused for now", false, false, true, false, true,
+         Output::Window, CaptureKind::Duplication, true},
+        {"no exclusion", false, false, false, true, false, Output::None, CaptureKind::Direct3D9,
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Offer(row.overlay, row.affinity, row.attribute);
         affinityWindow = nullptr;
         DuplicationDouble::accepts = row.duplication;
+        DuplicationDouble::refusedForNow = row.refusedForNow;
         DuplicationDouble::made = 0;
         DuplicationDouble::creates = 0;
         FramePath path = ChooseFramePath(&MakeDuplicationDouble);
@@ -229,18 +239,23 @@ TEST_F(OutputChoice, RebuildKeepsTheChoiceWhileItCanBeBuilt) {
         const char* name;
         bool overlay, affinity, attribute;
         bool duplicationAtRebuild;
-        bool keeps; // the same output and capture objects
+        bool refusedForNow; // when not made at the rebuild
+        bool keeps;         // the same output and capture objects
         CaptureKind capture;
         bool ok;
     };
     const Row rows[] = {
-        {"overlay", true, true, false, false, true, CaptureKind::Direct3D9, true},
-        {"every capture, duplication kept", false, true, false, true, true,
+        {"overlay", true, true, false, false, false, true, CaptureKind::Direct3D9, true},
+        {"every capture, duplication kept", false, true, false, true, false, true,
          CaptureKind::Duplication, true},
-        {"every capture, duplication lost", false, true, false, false, false,
+        {"every capture, duplication impossible", false, true, false, false, false, false,
          CaptureKind::Direct3D9, true},
-        {"duplication only, duplication lost", false, false, true, false, false,
+        {"every capture, duplication refused for now", false, true, false, false, true, true,
+         CaptureKind::Duplication, true},
+        {"duplication only, duplication impossible", false, false, true, false, false, false,
          CaptureKind::Direct3D9, false},
+        {"duplication only, duplication refused for now", false, false, true, false, true, true,
+         CaptureKind::Duplication, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -251,6 +266,7 @@ TEST_F(OutputChoice, RebuildKeepsTheChoiceWhileItCanBeBuilt) {
         const FrameOutput* output = path.output.get();
         const FrameCapture* capture = path.capture.get();
         DuplicationDouble::accepts = row.duplicationAtRebuild;
+        DuplicationDouble::refusedForNow = row.refusedForNow;
         DuplicationDouble::made = 0;
 
         EXPECT_EQ(RebuildFramePath(path, &MakeDuplicationDouble), row.ok);
