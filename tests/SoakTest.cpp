@@ -6,7 +6,9 @@
 // GlimraSoak.Run drives the program and writes the counts it read to a file
 // beside this test program; the tests that compare the counts run after it
 // (a CTest fixture), each on its own, so a count that Wine does not provide
-// is reported as skipped without hiding the others.
+// is reported as skipped without hiding the others. (Under Wine the GDI and
+// USER objects the program makes again are counted one by one instead, in
+// app/tests/GuiObjectsTest.cpp.)
 #include "tests/GlimraDriver.h"
 #include "tests/support/ProcessCounts.h"
 #include "ui/UniqueHandle.h"

@@ -21,28 +21,16 @@ namespace {
 
 using AppFrameDoubles::kPicture;
 using AppFrameDoubles::WaitPumping;
+using AppHarness::AcceptAffinity;
+using AppHarness::AcceptAttribute;
 using AppHarness::AppTest;
 using AppHarness::Gradient;
+using AppHarness::RefuseAffinity;
+using AppHarness::RefuseAttribute;
+using AppHarness::Windows11;
 using DuplicationDoubles::DuplicationDouble;
 using DuplicationDoubles::LetLeasesPass;
 using DuplicationDoubles::MakeDuplicationDouble;
-
-BOOL WINAPI AcceptAffinity(HWND, DWORD) {
-    return TRUE;
-}
-BOOL WINAPI RefuseAffinity(HWND, DWORD) {
-    return FALSE;
-}
-BOOL WINAPI RefuseAttribute(HWND, Orvex::DirectX::CompositionAttributeData*) {
-    return FALSE;
-}
-DWORD Windows11() {
-    return 22621;
-}
-
-BOOL WINAPI AcceptAttribute(HWND, Orvex::DirectX::CompositionAttributeData*) {
-    return TRUE;
-}
 
 std::uint32_t Effect(std::uint32_t pixel, Raster::ColourEffect effect) {
     Raster::PixelBuffer one{};
@@ -119,11 +107,6 @@ protected:
         for (const Sample& s : samples) {
             EXPECT_EQ(At(flip, s.x, s.y), s.value) << what << " at " << s.x << "," << s.y;
         }
-    }
-    // The system's answers unless a test gives its own.
-    void Exclusion(Orvex::DirectX::DisplayAffinityFunction affinity) {
-        previousExclusion = Orvex::DirectX::WindowOutput::SetExclusionSystem(
-            {&Windows11, affinity, &RefuseAttribute});
     }
     // No overlay, the window left out of every capture (or, as on builds
     // 16299 to 18363, of Output Duplication only), Output Duplication.

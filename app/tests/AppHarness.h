@@ -27,6 +27,23 @@ using AppFrameDoubles::PictureDirect3D;
 using AppFrameDoubles::RecordingDirectDraw;
 using AppFrameDoubles::WaitPumping;
 
+// Stand-ins for the system's capture exclusion of the output window.
+inline BOOL WINAPI AcceptAffinity(HWND, DWORD) {
+    return TRUE;
+}
+inline BOOL WINAPI RefuseAffinity(HWND, DWORD) {
+    return FALSE;
+}
+inline BOOL WINAPI AcceptAttribute(HWND, Orvex::DirectX::CompositionAttributeData*) {
+    return TRUE;
+}
+inline BOOL WINAPI RefuseAttribute(HWND, Orvex::DirectX::CompositionAttributeData*) {
+    return FALSE;
+}
+inline DWORD Windows11() {
+    return 22621;
+}
+
 // The application in this test's process; every message box it shows is
 // answered. A box whose text holds none of the texts the test asked about
 // (StartApp's hookBox, Answered, WaitForAnswered) fails the test.
@@ -53,6 +70,13 @@ protected:
         installed.reset();
         Orvex::DirectX::Direct3D::Direct3DBase::SetCreateFunction(previousDirect3D);
         direct3D = nullptr;
+    }
+
+    // Windows 11 with the display affinity answered by affinity (the
+    // system's answers unless a test gives its own); put back at the end.
+    void Exclusion(Orvex::DirectX::DisplayAffinityFunction affinity) {
+        previousExclusion = Orvex::DirectX::WindowOutput::SetExclusionSystem(
+            {&Windows11, affinity, &RefuseAttribute});
     }
 
     // Every message box of this process is answered with OK by a thread of
