@@ -100,13 +100,10 @@ shortcut() { xdotool keydown grave sleep 0.1 key "$1" sleep 0.1 keyup grave; }
 read -r width height <<<"${GLIMRA_SCREEN/x/ }"
 xdotool mousemove $((width / 2)) $((height / 2)) sleep 0.1 \
   mousemove $((width / 2 + 1)) $((height / 2)) sleep 0.1 mousemove $((width / 2)) $((height / 2))
-# Zoom 2 about the middle starts at a quarter of the screen (give or take the
-# pixel the pointer report may still lag).
-at_quarter() {
-  last_top_left
-  ((${x:-0} - width / 4 <= 2 && width / 4 - ${x:-0} <= 2 && ${y:-0} - height / 4 <= 2 &&
-    height / 4 - ${y:-0} <= 2))
-}
+# Zoom 2 about the middle starts at a quarter of the screen once the last
+# move has reached a frame (a frame of the move before it starts a pixel off,
+# and Down must come back to the settled position, not to that one).
+at_quarter() { last_top_left && ((${x:-0} == width / 4 && ${y:-0} == height / 4)); }
 until_true 5 at_quarter || fail "at zoom 2 about the middle the frame starts at $x,$y"
 read -r x_half y_half <<<"$x $y"
 zoomed_in() { last_top_left && ((${x:-0} > x_half && ${y:-0} > y_half)); }
