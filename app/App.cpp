@@ -95,6 +95,12 @@ void StoreTint(Raster::ColourEffect& word, Raster::ColourEffect value) {
     std::atomic_ref<Raster::ColourEffect>(word).store(value, std::memory_order_relaxed);
 }
 
+// The smoothing word likewise.
+void StoreSmoothing(Raster::Smoothing& word, std::uint32_t value) {
+    std::atomic_ref<Raster::Smoothing>(word).store(Raster::SmoothingFromWord(value),
+                                                   std::memory_order_relaxed);
+}
+
 } // namespace
 
 App::App(HINSTANCE instance, Orvex::DirectX::DuplicationMaker makeDuplication)
@@ -222,13 +228,14 @@ void App::CreateControls() {
         const ListItem* items;
         int itemCount;
     };
-    const Column columns[4] = {
+    const Column columns[kListColumns] = {
         {c.lensModeLabel, c.lensModeList, L"Lens Mode", kLensModeItems, kLensModeCount},
         {c.cursorColourLabel, c.cursorColourList, L"Cursor Colour", kCursorColourItems, 8},
         {c.backgroundTintLabel, c.backgroundTintList, L"Background Tint", kTintItems, 7},
         {c.glassTintLabel, c.glassTintList, L"Glass Tint", kTintItems, 7},
+        {c.smoothingLabel, c.smoothingList, L"Smoothing", kSmoothingItems, 3},
     };
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kListColumns; ++i) {
         const Column& column = columns[i];
         const RECT labelRect = ToRect(layout.labels[i]);
         column.label.Create(this, &labelRect, column.text);
@@ -241,6 +248,9 @@ void App::CreateControls() {
         FillList(column.list, column.items, column.itemCount);
         if (&column.list == &c.cursorColourList) {
             cursorColour.store(Raster::kNoEffect); // its first item
+        }
+        if (&column.list == &c.smoothingList) {
+            StoreSmoothing(settings.smoothing, 0); // its first item, Pixels
         }
     }
     const RECT helpRect = ToRect(layout.help);
@@ -499,6 +509,13 @@ void App::OnShortcut(WPARAM code) {
             hookThread.Loader().ParkCursor();
         }
         break;
+    case Pellomarck::End:
+        if (controlsReady && StepSelection(controls->smoothingList, +1) != CB_ERR) {
+            if (const auto value = SelectedValue(controls->smoothingList)) {
+                StoreSmoothing(settings.smoothing, *value);
+            }
+        }
+        break;
     default:
         break;
     }
@@ -553,6 +570,11 @@ bool App::OnControlCommand(HWND control, UINT code, WPARAM value, LRESULT& resul
     if (changed(c.cursorColourList)) {
         if (const auto value = SelectedValue(c.cursorColourList)) {
             cursorColour.store(*value);
+        }
+    }
+    if (changed(c.smoothingList)) {
+        if (const auto value = SelectedValue(c.smoothingList)) {
+            StoreSmoothing(settings.smoothing, *value);
         }
     }
     return false;

@@ -76,6 +76,8 @@ private:
         Orvex::GUI::Control::DropList glassTintList;
         Orvex::GUI::Control::Static backgroundTintLabel;
         Orvex::GUI::Control::DropList backgroundTintList;
+        Orvex::GUI::Control::Static smoothingLabel;
+        Orvex::GUI::Control::DropList smoothingList;
         Orvex::GUI::Control::Static helpText;
     };
 

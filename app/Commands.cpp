@@ -19,12 +19,18 @@ const ListItem kTintItems[7] = {
     {L"White", 0x00FFFFFFu},
 };
 
+const ListItem kSmoothingItems[3] = {
+    {L"Pixels", 0},
+    {L"Smooth", 1},
+    {L"Sharp", 2},
+};
+
 const wchar_t* const kHelpText =
     L"Keyboard Shortcuts\n"
     L"Glimra Key=` (Below the ESC key)\n"
     L"Glimra + Backspace : Quit | Glimra + LeftArrow and RightArrow : Switch Mode | "
     L"Glimra+PgUp : Invert Colours | Glimra+PgDown : Fade Background\n"
-    L"Glimra+Up : Zoom In | Glimra+Down : Zoom Out";
+    L"Glimra+Up : Zoom In | Glimra+Down : Zoom Out | Glimra+End : Smoothing";
 
 int StepItem(int current, int count, int delta) {
     int i = current + delta;
@@ -38,14 +44,14 @@ int StepItem(int current, int count, int delta) {
 }
 
 int ColumnWidth(int clientWidth) {
-    return (clientWidth % 65536) / 4;
+    return (clientWidth % 65536) / kListColumns;
 }
 
 ControlLayout LayOutControls(int clientWidth, int clientHeight, int listHeight) {
     const int q = ColumnWidth(clientWidth);
     const int h = listHeight;
     ControlLayout layout{};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kListColumns; ++i) {
         layout.labels[i] = {i * q, 0, (i + 1) * q, h};
         layout.lists[i] = {i * q, h + 2, (i + 1) * q, 2 * h + 2};
     }

@@ -35,6 +35,9 @@ extern const ListItem kCursorColourItems[8];
 // "Background Tint" and "Glass Tint": the same without "Black".
 extern const ListItem kTintItems[7];
 
+// "Smoothing": the item values are Raster::Smoothing words.
+extern const ListItem kSmoothingItems[3];
+
 extern const wchar_t* const kHelpText;
 
 // Previous (delta -1) or next (delta +1) item of a list of count items,
@@ -49,9 +52,10 @@ struct LayoutRect {
     int right;
     int bottom;
 };
+inline constexpr int kListColumns = 5;
 struct ControlLayout {
-    LayoutRect labels[4];
-    LayoutRect lists[4];
+    LayoutRect labels[kListColumns];
+    LayoutRect lists[kListColumns];
     LayoutRect help;
 };
 // The width of one column of a client area clientWidth wide.

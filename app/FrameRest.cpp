@@ -1,5 +1,7 @@
 #include "app/FrameRest.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cwchar>
 
 namespace Dededid {
@@ -11,7 +13,8 @@ bool FrameInputs::operator==(const FrameInputs& other) const {
            pointerDrawn == other.pointerDrawn && pointer.x == other.pointer.x &&
            pointer.y == other.pointer.y && pointerShape == other.pointerShape &&
            zoom == other.zoom && backgroundTint == other.backgroundTint &&
-           glassTint == other.glassTint && cursorColour == other.cursorColour;
+           glassTint == other.glassTint && cursorColour == other.cursorColour &&
+           smoothing == other.smoothing;
 }
 
 FrameInputs InputsOf(const FrameState& state, const FocusBounds& bounds,
@@ -28,6 +31,10 @@ FrameInputs InputsOf(const FrameState& state, const FocusBounds& bounds,
     inputs.backgroundTint = settings.backgroundTint;
     inputs.glassTint = settings.glassTint;
     inputs.cursorColour = cursorColour;
+    // Written by the window's thread while frames run, as the lenses read it.
+    inputs.smoothing = Raster::SmoothingFromWord(
+        static_cast<std::uint32_t>(std::atomic_ref<const Raster::Smoothing>(settings.smoothing)
+                                       .load(std::memory_order_relaxed)));
     inputs.lens = lens.Name();
     return inputs;
 }

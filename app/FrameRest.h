@@ -21,6 +21,7 @@ struct FrameInputs {
     Raster::ColourEffect backgroundTint = 0;
     Raster::ColourEffect glassTint = 0;
     Raster::ColourEffect cursorColour = 0;
+    Raster::Smoothing smoothing = Raster::Smoothing::Pixels;
     // The lens's Name: lenses of one kind draw the same picture from the same
     // inputs, so a new lens of the kind just shown changes nothing.
     const wchar_t* lens = nullptr;

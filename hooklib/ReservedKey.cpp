@@ -18,6 +18,7 @@ constexpr ShortcutRow kShortcutTable[] = {
     {0x21, PageUp},   // VK_PRIOR
     {0x22, PageDown}, // VK_NEXT
     {0x20, Space},    // VK_SPACE
+    {0x23, End},      // VK_END
 };
 
 // WM_WTSSESSION_CHANGE codes.

@@ -18,6 +18,7 @@ enum ShortcutCode : std::uint32_t {
     PageUp = 6,
     PageDown = 7,
     Space = 8,
+    End = 9,
 };
 
 // VK_OEM_8: the code the UK layout gives the key below Escape, and the one

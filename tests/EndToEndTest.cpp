@@ -25,7 +25,7 @@ const wchar_t* const kHelp[4] = {
     L"Glimra Key=` (Below the ESC key)",
     L"Glimra + Backspace : Quit | Glimra + LeftArrow and RightArrow : Switch Mode | "
     L"Glimra+PgUp : Invert Colours | Glimra+PgDown : Fade Background",
-    L"Glimra+Up : Zoom In | Glimra+Down : Zoom Out",
+    L"Glimra+Up : Zoom In | Glimra+Down : Zoom Out | Glimra+End : Smoothing",
 };
 
 const std::vector<std::wstring> kModes = {L"Fullscreen", L"Window",     L"Strip",
@@ -35,7 +35,7 @@ const std::vector<std::wstring> kColours = {L"Normal", L"Inverted", L"Blue",  L"
 const std::vector<std::wstring> kTints = {L"Normal", L"Inverted", L"Blue", L"Yellow",
                                           L"Green",  L"Red",      L"White"};
 
-enum Column { LensMode, CursorColour, BackgroundTint, GlassTint };
+enum Column { LensMode, CursorColour, BackgroundTint, GlassTint, Smoothing };
 
 // The control window as the user sees it: labels and lists left to right,
 // and the help text below.
@@ -112,16 +112,17 @@ TEST_F(Glimra, StartsWithItsControlWindow) {
     EXPECT_FALSE(style & WS_THICKFRAME);
 
     const Panel panel = Read();
-    ASSERT_EQ(panel.labels.size(), 4u);
-    ASSERT_EQ(panel.lists.size(), 4u);
+    ASSERT_EQ(panel.labels.size(), 5u);
+    ASSERT_EQ(panel.lists.size(), 5u);
     ASSERT_EQ(panel.help.size(), 1u);
-    const wchar_t* labels[4] = {L"Lens Mode", L"Cursor Colour", L"Background Tint", L"Glass Tint"};
+    const wchar_t* labels[5] = {L"Lens Mode", L"Cursor Colour", L"Background Tint", L"Glass Tint",
+                                L"Smoothing"};
     RECT client{};
     GetClientRect(window, &client);
-    const int column = client.right / 4;
+    const int column = client.right / 5;
     const int listHeight = panel.labels[0].rect.bottom;
     EXPECT_GT(listHeight, 0);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(panel.labels[i].text, labels[i]);
         EXPECT_EQ(panel.labels[i].rect.left, i * column);
         EXPECT_EQ(panel.labels[i].rect.right, (i + 1) * column);
@@ -135,6 +136,8 @@ TEST_F(Glimra, StartsWithItsControlWindow) {
     EXPECT_EQ(panel.lists[CursorColour].items, kColours);
     EXPECT_EQ(panel.lists[BackgroundTint].items, kTints);
     EXPECT_EQ(panel.lists[GlassTint].items, kTints);
+    EXPECT_EQ(panel.lists[Smoothing].items,
+              (std::vector<std::wstring>{L"Pixels", L"Smooth", L"Sharp"}));
     const std::vector<LRESULT> colourValues = {
         LRESULT(0xFF000000u), LRESULT(0xFFFFFFFFu), 0x000000FF, 0x00FFFF00,
         0x0000FF00,           0x00FF0000,           0x00000000, 0x00FFFFFF};

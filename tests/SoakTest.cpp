@@ -35,8 +35,8 @@ constexpr int kZoomRuns = 4;
 constexpr int kMinimiseRestorePairs = 40;
 constexpr int kLoadProcesses = 2;
 
-enum Column { LensMode, CursorColour, BackgroundTint, GlassTint, kColumns };
-constexpr int kItems[kColumns] = {6, 8, 7, 7};
+enum Column { LensMode, CursorColour, BackgroundTint, GlassTint, Smoothing, kColumns };
+constexpr int kItems[kColumns] = {6, 8, 7, 7, 3};
 
 enum class Kind { Shortcut, Choose, Minimise, Restore, Move };
 
@@ -109,7 +109,7 @@ struct Lists {
     }
 };
 
-// The four drop lists of the main window, left to right.
+// The drop lists of the main window, left to right.
 std::vector<Control> ReadLists(HWND mainWindow) {
     std::vector<Control> lists;
     for (const Control& control : ReadControls(mainWindow)) {

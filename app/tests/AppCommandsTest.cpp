@@ -41,7 +41,7 @@ protected:
     }
     // Starts the application and waits until it takes shortcuts: the hook
     // thread asks the library for the message id after start-up.
-    void StartWithHooks(std::size_t listCount = 4) {
+    void StartWithHooks(std::size_t listCount = 5) {
         StartApp(true, nullptr, listCount);
         // Space only parks the pointer, so it shows when shortcuts arrive.
         const DWORD start = GetTickCount();
@@ -121,12 +121,38 @@ TEST_F(AppCommands, PageUpStepsTheGlassTintAndPageDownTheBackgroundTint) {
     EXPECT_EQ(At(flip, 799, 599), 0xDA8CE0u);
 }
 
+TEST_F(AppCommands, EndAndTheSmoothingListChangeTheEnlargementOfThePresentedPicture) {
+    StartWithHooks();
+    const std::vector<std::uint8_t> pixels = NextFlip();
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_EQ(Selection(4), 0) << "Smoothing: Pixels";
+
+    Shortcut(Pellomarck::End);
+    EXPECT_EQ(Selection(4), 1) << "Smoothing: Smooth";
+    const std::vector<std::uint8_t> smooth = NextFlip();
+    ASSERT_FALSE(smooth.empty());
+    EXPECT_NE(smooth, pixels);
+
+    Shortcut(Pellomarck::End);
+    EXPECT_EQ(Selection(4), 2) << "Smoothing: Sharp";
+    const std::vector<std::uint8_t> sharp = NextFlip();
+    ASSERT_FALSE(sharp.empty());
+    EXPECT_NE(sharp, smooth);
+
+    Shortcut(Pellomarck::End);
+    EXPECT_EQ(Selection(4), 0) << "back to Pixels";
+    EXPECT_EQ(NextFlip(), pixels);
+
+    Choose(4, 1);
+    EXPECT_EQ(NextFlip(), smooth) << "Smooth chosen in the list";
+}
+
 TEST_F(AppCommands, SpaceParksThePointer) {
     StartWithHooks();
     const LONG before = parkCalls();
     Shortcut(Pellomarck::Space);
     EXPECT_EQ(parkCalls(), before + 1);
-    Shortcut(9); // no command
+    Shortcut(10); // no command
     EXPECT_EQ(parkCalls(), before + 1);
 }
 
@@ -203,8 +229,8 @@ TEST_F(AppCommands, ShortcutsOfListsWithoutWindowsChangeNothing) {
     ASSERT_NE(hook, nullptr);
     StartWithHooks(0);
     UnhookWindowsHookEx(hook);
-    for (int code :
-         {Pellomarck::PageUp, Pellomarck::PageDown, Pellomarck::Right, Pellomarck::Left}) {
+    for (int code : {Pellomarck::PageUp, Pellomarck::PageDown, Pellomarck::Right, Pellomarck::Left,
+                     Pellomarck::End}) {
         Shortcut(code);
         const std::vector<std::uint8_t> flip = NextFlip();
         ASSERT_FALSE(flip.empty());

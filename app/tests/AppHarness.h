@@ -162,7 +162,7 @@ protected:
     // hookBox: the text of the box the hook thread shows at start-up, if any.
     // lists: how many drop lists the window must have.
     void StartApp(bool expectOk = true, const wchar_t* hookBox = L"Unable to install hook!",
-                  std::size_t listCount = 4) {
+                  std::size_t listCount = 5) {
         StartAnswering();
         lastQuitCode = -1;
         app = std::make_unique<Dededid::App>(GetModuleHandleW(nullptr), duplication);
@@ -210,7 +210,8 @@ protected:
     std::vector<std::wstring> boxTexts;
     std::vector<std::wstring> askedBoxes; // by the test's thread only
     Orvex::DirectX::ExclusionSystem previousExclusion;
-    std::vector<HWND> lists; // Lens Mode, Cursor Colour, Background Tint, Glass Tint
+    // Lens Mode, Cursor Colour, Background Tint, Glass Tint, Smoothing
+    std::vector<HWND> lists;
     // No Output Duplication unless a test gives one.
     Orvex::DirectX::DuplicationMaker duplication = nullptr;
 };

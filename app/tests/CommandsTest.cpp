@@ -60,23 +60,24 @@ TEST(HelpText, FourLines) {
     }
     EXPECT_EQ(lines, 4);
     EXPECT_NE(std::wcsstr(text, L"Glimra Key=` (Below the ESC key)\n"), nullptr);
+    EXPECT_NE(std::wcsstr(text, L"Glimra+End : Smoothing"), nullptr);
     EXPECT_EQ(std::wcsncmp(text, L"Keyboard Shortcuts\n", 19), 0);
 }
 
 TEST(Layout, ColumnsAndRows) {
-    EXPECT_EQ(ColumnWidth(494), 123);
-    EXPECT_EQ(ColumnWidth(65536 + 8), 2);
+    EXPECT_EQ(ColumnWidth(494), 98);
+    EXPECT_EQ(ColumnWidth(65536 + 10), 2);
     const ControlLayout layout = LayOutControls(494, 116, 21);
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(layout.labels[i].left, i * 123);
-        EXPECT_EQ(layout.labels[i].right, (i + 1) * 123);
+    for (int i = 0; i < kListColumns; ++i) {
+        EXPECT_EQ(layout.labels[i].left, i * 98);
+        EXPECT_EQ(layout.labels[i].right, (i + 1) * 98);
         EXPECT_EQ(layout.labels[i].top, 0);
         EXPECT_EQ(layout.labels[i].bottom, 21);
-        EXPECT_EQ(layout.lists[i].left, i * 123);
+        EXPECT_EQ(layout.lists[i].left, i * 98);
         EXPECT_EQ(layout.lists[i].top, 23);
         EXPECT_EQ(layout.lists[i].bottom, 44);
     }
-    EXPECT_EQ(layout.lists[3].right, 492); // two pixels at the right stay empty
+    EXPECT_EQ(layout.lists[4].right, 490); // four pixels at the right stay empty
     EXPECT_EQ(layout.help.left, 0);
     EXPECT_EQ(layout.help.top, 44);
     EXPECT_EQ(layout.help.right, 494);

@@ -75,6 +75,7 @@ TEST_F(FrameRestTest, EveryInputOfThePictureEndsTheRest) {
         {"glass tint", [](Inputs& in) { in.settings.glassTint = Raster::kInvert; }},
         {"background tint", [](Inputs& in) { in.settings.backgroundTint = 0x000000FFu; }},
         {"pointer colour", [](Inputs& in) { in.cursorColour = 0x00FF0000u; }},
+        {"smoothing", [](Inputs& in) { in.settings.smoothing = Raster::Smoothing::Sharp; }},
         {"lens kind", [this](Inputs& in) { in.lens = &strip; }},
         {"report gone", [](Inputs& in) { in.withReport = false; }},
     };

@@ -448,6 +448,7 @@ TEST_F(FramePath, FrameAtRestPresentsNothingUntilAnInputOfThePictureChanges) {
         {"zoom", [&] { Lens::ZoomIn(settings); }},
         {"glass tint", [&] { settings.glassTint = Raster::kInvert; }},
         {"pointer colour", [&] { cursorColour = 0x00FF0000u; }},
+        {"smoothing", [&] { settings.smoothing = Raster::Smoothing::Smooth; }},
         {"output made anew", [&] { thread.PictureLost(); }},
         // The scheme's pictures were taken anew; the handles stay the same.
         {"new pointer pictures", [&] { thread.SetPointers(PointerShapes{}); }},

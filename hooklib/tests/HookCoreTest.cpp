@@ -123,8 +123,9 @@ protected:
 
 TEST_F(PrivateHookState, EveryShortcutSendsItsCodeAndItsKeysAreSwallowed) {
     const std::pair<DWORD, WPARAM> table[] = {
-        {VK_DOWN, Down}, {VK_UP, Up},        {VK_LEFT, Left},     {VK_RIGHT, Right},
-        {VK_BACK, Back}, {VK_PRIOR, PageUp}, {VK_NEXT, PageDown}, {VK_SPACE, Space},
+        {VK_DOWN, Down},     {VK_UP, Up},       {VK_LEFT, Left},
+        {VK_RIGHT, Right},   {VK_BACK, Back},   {VK_PRIOR, PageUp},
+        {VK_NEXT, PageDown}, {VK_SPACE, Space}, {VK_END, End},
     };
     for (const auto& [key, code] : table) {
         target.messages.clear();

@@ -52,11 +52,12 @@ KeyEvent Key(std::uint32_t message, std::uint32_t key, std::uint32_t flags = 0) 
     return KeyEvent{message, key, ScanOf(key), flags};
 }
 
-TEST(ShortcutTable, MapsTheEightKeysAndNothingElse) {
+TEST(ShortcutTable, MapsTheNineKeysAndNothingElse) {
     const std::pair<std::uint32_t, std::uint32_t> rows[] = {
-        {0x28, Down},   {0x26, Up},       {0x25, Left},  {0x27, Right}, {0x08, Back},
-        {0x21, PageUp}, {0x22, PageDown}, {0x20, Space}, {kA, 0},       {kReservedKey, 0},
-        {kHome, 0},     {0x0D, 0},        {0x2E, 0},     {0x128, 0},    {0, 0},
+        {0x28, Down}, {0x26, Up},     {0x25, Left},      {0x27, Right},
+        {0x08, Back}, {0x21, PageUp}, {0x22, PageDown},  {0x20, Space},
+        {0x23, End},  {kA, 0},        {kReservedKey, 0}, {kHome, 0},
+        {0x0D, 0},    {0x2E, 0},      {0x128, 0},        {0, 0},
     };
     for (const auto& [key, code] : rows) {
         EXPECT_EQ(ShortcutForKey(key), code) << "key 0x" << std::hex << key;

@@ -140,6 +140,8 @@ const char* Usage() {
            "  --lens NAME               fullscreen (default), window, strip, vertical,\n"
            "                            horizontal or none\n"
            "  --zoom Z                  2.0 ... 36.0 in steps of 0.5 (default 2)\n"
+           "  --smoothing NAME          pixels (default), smooth or sharp: how the\n"
+           "                            magnified picture is enlarged\n"
            "  --focus X,Y               focus point (default the picture's centre)\n"
            "  --glass-tint WORD         colour effect of the magnified picture, hexadecimal\n"
            "                            (FF000000 nothing, FFFFFFFF invert, 00RRGGBB tint)\n"
@@ -165,8 +167,9 @@ bool ParseArguments(int argc, const char* const* argv, Options& options, std::st
             continue;
         }
         static const char* const kValued[] = {
-            "--lens",  "--zoom", "--focus",           "--glass-tint",
-            "--bevel", "--pack", "--background-tint", "--pointer"};
+            "--lens",     "--zoom", "--focus",           "--glass-tint",
+            "--bevel",    "--pack", "--background-tint", "--pointer",
+            "--smoothing"};
         bool known = false;
         for (const char* name : kValued) {
             known = known || argument == name;
@@ -216,6 +219,17 @@ bool ParseArguments(int argc, const char* const* argv, Options& options, std::st
                 !ParseHex(shadow, 0x00FFFFFFu, options.bevel.shadow)) {
                 error = "--bevel: " + Quoted(value) +
                         " is not HIGHLIGHT,SHADOW in hexadecimal colour values up to FFFFFF";
+                return false;
+            }
+        } else if (argument == "--smoothing") {
+            if (value == "pixels") {
+                options.smoothing = Raster::Smoothing::Pixels;
+            } else if (value == "smooth") {
+                options.smoothing = Raster::Smoothing::Smooth;
+            } else if (value == "sharp") {
+                options.smoothing = Raster::Smoothing::Sharp;
+            } else {
+                error = "--smoothing: " + Quoted(value) + " is not pixels, smooth or sharp";
                 return false;
             }
         } else if (argument == "--pointer") {
@@ -396,6 +410,7 @@ int Run(const Options& options, std::string& error) {
     settings.zoom = options.zoom;
     settings.glassTint = options.glassTint;
     settings.backgroundTint = options.backgroundTint;
+    settings.smoothing = options.smoothing;
     lens->SetSettings(&settings);
     const int focusX = options.focusGiven ? options.focusX : picture->width / 2;
     const int focusY = options.focusGiven ? options.focusY : picture->height / 2;

@@ -4,6 +4,7 @@
 
 #include "lens/Lens.h"
 #include "raster/ColourEffect.h"
+#include "raster/Enlarge.h"
 #include "raster/PixelBuffer.h"
 #include "raster/Stretch.h"
 
@@ -23,6 +24,7 @@ struct Options {
     Raster::ColourEffect glassTint = Raster::kNoEffect;
     Raster::ColourEffect backgroundTint = Raster::kNoEffect;
     Raster::BevelColourValues bevel = {0x00FFFFFF, 0x00A0A0A0};
+    Raster::Smoothing smoothing = Raster::Smoothing::Pixels;
     // Draws a monochrome text pointer (an I-beam of inverting pixels) with its
     // hot spot at the focus point before the lens runs, as frames do.
     bool textPointer = false;

@@ -23,9 +23,13 @@ bool Parse(std::vector<const char*> arguments, Options& options, std::string& er
 TEST(LensToolArguments, ReadsEveryOption) {
     Options options;
     std::string error;
-    ASSERT_TRUE(Parse({"--lens", "vertical", "--zoom", "35.5", "--focus", "-3,700", "--glass-tint",
-                       "0xFFFFFFFF", "--background-tint", "00ff0000", "--bevel", "0x0000A0,FFFFFF",
-                       "--pack", "YUY2", "--pointer", "ibeam", "in.ppm", "out.raw"},
+    ASSERT_TRUE(Parse({"--lens",       "vertical",    "--zoom",
+                       "35.5",         "--focus",     "-3,700",
+                       "--glass-tint", "0xFFFFFFFF",  "--background-tint",
+                       "00ff0000",     "--bevel",     "0x0000A0,FFFFFF",
+                       "--pack",       "YUY2",        "--pointer",
+                       "ibeam",        "--smoothing", "sharp",
+                       "in.ppm",       "out.raw"},
                       options, error))
         << error;
     EXPECT_EQ(options.lens, "vertical");
@@ -39,6 +43,7 @@ TEST(LensToolArguments, ReadsEveryOption) {
     EXPECT_EQ(options.bevel.shadow, 0xFFFFFFu);
     EXPECT_EQ(options.packCode, Orvex::DirectX::FourCcYuy2);
     EXPECT_TRUE(options.textPointer);
+    EXPECT_EQ(options.smoothing, Raster::Smoothing::Sharp);
     EXPECT_EQ(options.input, "in.ppm");
     EXPECT_EQ(options.output, "out.raw");
 }
@@ -56,6 +61,7 @@ TEST(LensToolArguments, DefaultsAreTheMagnifiersStart) {
     EXPECT_EQ(options.bevel.shadow, 0xA0A0A0u);
     EXPECT_EQ(options.packCode, 0u);
     EXPECT_FALSE(options.textPointer);
+    EXPECT_EQ(options.smoothing, Raster::Smoothing::Pixels);
 }
 
 TEST(LensToolArguments, RefusesBadValuesNamingTheOption) {
@@ -77,6 +83,7 @@ TEST(LensToolArguments, RefusesBadValuesNamingTheOption) {
         {{"--bevel", "FFFFFF,-1", "a", "b"}, "--bevel"},
         {{"--pack", "uyvy", "a", "b"}, "--pack"},
         {{"--lens", "Window", "a", "b"}, "--lens"},
+        {{"--smoothing", "bilinear", "a", "b"}, "--smoothing"},
         {{"a", "b", "c"}, "'c'"},
         {{"a", "b", "--lens"}, "--lens"},
     };
@@ -182,6 +189,7 @@ TEST(LensToolRun, WritesWhatTheLensDrawsAndReadsBackThePicture) {
     options.glassTint = 0x00FFFF00;
     options.backgroundTint = 0xFFFFFFFF;
     options.bevel = {0x000000FF, 0x00FF0000};
+    options.smoothing = Raster::Smoothing::Sharp;
     std::string error;
     ASSERT_EQ(GlimraLens::Run(options, error), 0) << error;
 
@@ -189,6 +197,7 @@ TEST(LensToolRun, WritesWhatTheLensDrawsAndReadsBackThePicture) {
     settings.zoom = 3.5f;
     settings.glassTint = 0x00FFFF00;
     settings.backgroundTint = 0xFFFFFFFF;
+    settings.smoothing = Raster::Smoothing::Sharp;
     Raster::SetBevelColours({0x000000FF, 0x00FF0000});
     Dededid::Lens::Window lens;
     lens.SetSettings(&settings);
