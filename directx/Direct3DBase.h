@@ -11,8 +11,9 @@ using Direct3DCreateFunction = IDirect3D9*(WINAPI*)(UINT sdkVersion);
 
 class Direct3DBase {
 public:
-    // The first living instance creates the shared interface
-    // (Direct3DCreate9(32)); it stays null when that fails.
+    // The first living instance creates the shared interface: an IDirect3D9Ex
+    // from Direct3DCreate9Ex where the system has it, else Direct3DCreate9(32);
+    // it stays null when that fails.
     Direct3DBase();
     Direct3DBase(const Direct3DBase&) = delete;
     Direct3DBase& operator=(const Direct3DBase&) = delete;
@@ -22,8 +23,8 @@ public:
     // The shared interface, or null.
     static IDirect3D9* Interface();
 
-    // Replaces the function that creates the shared interface (Direct3DCreate9
-    // unless replaced) and returns the previous one. The program never calls
+    // Replaces the function that creates the shared interface (the system's,
+    // as above, unless replaced) and returns the previous one. The program never calls
     // this; tests put a creator of test doubles here while no instance lives.
     static Direct3DCreateFunction SetCreateFunction(Direct3DCreateFunction create);
 };

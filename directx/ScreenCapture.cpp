@@ -7,7 +7,15 @@ namespace {
 constexpr DWORD lockFlags = D3DLOCK_NOSYSLOCK | D3DLOCK_NO_DIRTY_UPDATE;
 constexpr INT largestPitch = 0xFFFF; // what PixelBuffer::pitch can hold
 
+ScreenCapture::TickCountFunction tickCount = &GetTickCount;
+
 } // namespace
+
+ScreenCapture::TickCountFunction ScreenCapture::SetTickCountFunction(TickCountFunction function) {
+    const TickCountFunction previous = tickCount;
+    tickCount = function;
+    return previous;
+}
 
 ScreenCapture::ScreenCapture() = default;
 
@@ -22,6 +30,7 @@ bool ScreenCapture::Create(UINT adapterIndex) {
     device.Reset();
     buffer.reset();
     adapter = adapterIndex;
+    lost = false;
 
     IDirect3D9* direct3D = Interface();
     if (direct3D == nullptr) {
@@ -31,7 +40,7 @@ bool ScreenCapture::Create(UINT adapterIndex) {
         return false;
     }
     HWND desktop = GetDesktopWindow();
-    D3DPRESENT_PARAMETERS parameters{};
+    parameters = D3DPRESENT_PARAMETERS{};
     parameters.BackBufferWidth = displayMode.Width;
     parameters.BackBufferHeight = displayMode.Height;
     parameters.BackBufferFormat = D3DFMT_UNKNOWN;
@@ -45,19 +54,85 @@ bool ScreenCapture::Create(UINT adapterIndex) {
     parameters.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
     parameters.FullScreen_RefreshRateInHz = 0;
     parameters.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
-    if (FAILED(direct3D->CreateDevice(adapter, D3DDEVTYPE_HAL, desktop,
-                                      D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters,
-                                      device.Put()))) {
+    if (!MakeDevice(direct3D)) {
         return false;
     }
-    return SUCCEEDED(device->CreateOffscreenPlainSurface(displayMode.Width, displayMode.Height,
-                                                         D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH,
-                                                         surface.Put(), nullptr));
+    const bool made = SUCCEEDED(
+        device->CreateOffscreenPlainSurface(displayMode.Width, displayMode.Height, D3DFMT_A8R8G8B8,
+                                            D3DPOOL_SCRATCH, surface.Put(), nullptr));
+    remaking = remaking && !made;
+    return made;
+}
+
+bool ScreenCapture::MakeDevice(IDirect3D9* direct3D) {
+    const HWND desktop = GetDesktopWindow();
+    constexpr DWORD behaviour = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+    D3DPRESENT_PARAMETERS asked = parameters; // the calls may write into them
+    ComPtr<IDirect3D9Ex> extended;
+    if (SUCCEEDED(direct3D->QueryInterface(__uuidof(IDirect3D9Ex),
+                                           reinterpret_cast<void**>(extended.Put())))) {
+        // Windowed: no full-screen display mode.
+        IDirect3DDevice9Ex* made = nullptr;
+        if (FAILED(extended->CreateDeviceEx(adapter, D3DDEVTYPE_HAL, desktop, behaviour, &asked,
+                                            nullptr, &made))) {
+            return false;
+        }
+        *device.Put() = made; // the Ex device is an IDirect3DDevice9; its reference moves
+        return true;
+    }
+    return SUCCEEDED(
+        direct3D->CreateDevice(adapter, D3DDEVTYPE_HAL, desktop, behaviour, &asked, device.Put()));
+}
+
+bool ScreenCapture::ReadAllowed() {
+    const DWORD now = tickCount();
+    if (checked && now - checkedAt < kCheckMilliseconds) {
+        return !lost && device && surface;
+    }
+    checked = true;
+    checkedAt = now;
+    if (!device || !surface) {
+        // Only a device that went is made again: a Create that failed (also
+        // one that made a device without a surface) stays failed.
+        return remaking && Create(adapter);
+    }
+    return Cooperative();
+}
+
+bool ScreenCapture::Cooperative() {
+    const HRESULT state = device->TestCooperativeLevel();
+    lost = state == D3DERR_DEVICELOST;
+    if (lost) {
+        return false; // until it can be reset
+    }
+    if (state == D3DERR_DEVICENOTRESET) {
+        return Remake(true);
+    }
+    if (state == D3DERR_DRIVERINTERNALERROR || state == D3DERR_DEVICEREMOVED ||
+        state == D3DERR_DEVICEHUNG) {
+        return Remake(false);
+    }
+    return true;
+}
+
+bool ScreenCapture::Remake(bool resettable) {
+    remaking = true;
+    IDirect3D9* direct3D = Interface();
+    D3DDISPLAYMODE now{};
+    if (resettable && direct3D != nullptr &&
+        SUCCEEDED(direct3D->GetAdapterDisplayMode(adapter, &now)) &&
+        now.Width == displayMode.Width && now.Height == displayMode.Height) {
+        D3DPRESENT_PARAMETERS again = parameters;
+        if (SUCCEEDED(device->Reset(&again))) {
+            remaking = false;
+            return true;
+        }
+    }
+    return Create(adapter);
 }
 
 Raster::PixelBuffer* ScreenCapture::Capture() {
-    // A Create that failed at the surface leaves a device without a surface.
-    if (!device || !surface) {
+    if (!ReadAllowed()) {
         return nullptr;
     }
     const auto width = static_cast<std::uint16_t>(displayMode.Width);
@@ -69,8 +144,14 @@ Raster::PixelBuffer* ScreenCapture::Capture() {
         }
         Raster::Wrap(*buffer, width, height, nullptr, 0);
     }
-    // On failure the surface keeps the previous picture, which is then shown.
-    device->GetFrontBufferData(0, surface.Get());
+    // On failure the surface keeps the previous picture, which is then shown,
+    // unless the device says it was lost.
+    if (FAILED(device->GetFrontBufferData(0, surface.Get()))) {
+        checkedAt = tickCount();
+        if (!Cooperative() || !device || !surface) {
+            return nullptr;
+        }
+    }
 
     D3DLOCKED_RECT locked{};
     if (FAILED(surface->LockRect(&locked, nullptr, lockFlags))) {

@@ -33,8 +33,9 @@ public:
     static constexpr unsigned kPollMilliseconds = 100;
 
     // Releases what exists, reads the adapter's display mode and makes a
-    // device on the desktop window and a scratch surface of the display's
-    // size. False when the shared interface is missing or a step fails.
+    // device on the desktop window (an Ex device where the shared interface
+    // is IDirect3D9Ex) and a scratch surface of the display's size. False
+    // when the shared interface is missing or a step fails.
     bool Create(UINT adapterIndex);
 
     // Copies the adapter's front buffer into the surface and locks it. The
@@ -42,8 +43,21 @@ public:
     // while the display size holds; its bits are valid until Unlock. 32 bits
     // per pixel, borrowed, rows the pitch the lock reports apart. Null before
     // a successful Create or when the lock fails (or reports a pitch the
-    // record cannot describe).
+    // record cannot describe), and while the device is lost.
+    //
+    // A lost device's reads may still answer success while writing nothing,
+    // so the device is asked (TestCooperativeLevel) before a read at most
+    // every kCheckMilliseconds and after every failed read. Lost: no read
+    // and no picture until it can be reset. Not reset: reset, or made anew
+    // (also after the display mode changed meanwhile); a device that cannot
+    // be made yet is tried again at the same pace.
     Raster::PixelBuffer* Capture();
+    static constexpr DWORD kCheckMilliseconds = 250;
+
+    // Replaces the clock of those checks (GetTickCount unless replaced) and
+    // returns the previous one. The program never calls this.
+    using TickCountFunction = DWORD(WINAPI*)();
+    static TickCountFunction SetTickCountFunction(TickCountFunction tickCount);
 
     // Unlocks the surface; harmless when it is not locked or missing.
     void Unlock();
@@ -52,11 +66,23 @@ private:
     Raster::PixelBuffer* LeasePicture() override { return buffer.get(); }
     void EndLease() override { Unlock(); }
 
+    bool MakeDevice(IDirect3D9* direct3D);
+    // Whether this frame may read: asks the device when a check is due.
+    bool ReadAllowed();
+    // Answers the device's state; false while nothing can be read.
+    bool Cooperative();
+    bool Remake(bool resettable);
+
     ComPtr<IDirect3DDevice9> device;
     ComPtr<IDirect3DSurface9> surface;
     D3DDISPLAYMODE displayMode{};
+    D3DPRESENT_PARAMETERS parameters{};
     Raster::PixelBufferPtr buffer;
     UINT adapter = 0;
+    bool lost = false;     // TestCooperativeLevel answered D3DERR_DEVICELOST
+    bool remaking = false; // the device went and is made anew when due
+    bool checked = false;  // asked once at least
+    DWORD checkedAt = 0;
 };
 
 } // namespace Orvex::DirectX::Direct3D

@@ -13,6 +13,8 @@ using Orvex::DirectX::Direct3D::Direct3DBase;
 using Orvex::DirectX::Direct3D::ScreenCapture;
 
 struct FakeSurface : ComStubs::Direct3DSurface9 {
+    // What the last front-buffer read wrote; every locked pixel shows it.
+    std::uint8_t content = 0;
     HRESULT lockResult = D3D_OK;
     INT pitch = 0; // 0: 4 * width
     UINT width = 0, height = 0;
@@ -30,7 +32,7 @@ struct FakeSurface : ComStubs::Direct3DSurface9 {
         }
         const INT rowBytes = pitch != 0 ? pitch : static_cast<INT>(4 * width);
         auto& memory = memories[locks % 2];
-        memory.assign(static_cast<std::size_t>(rowBytes) * height, 0);
+        memory.assign(static_cast<std::size_t>(rowBytes) * height, content);
         ++locks;
         locked = true;
         out->Pitch = rowBytes;
@@ -47,8 +49,15 @@ struct FakeSurface : ComStubs::Direct3DSurface9 {
     }
 };
 
-struct FakeDevice : ComStubs::Direct3DDevice9 {
+// A device that another program can take away, as "Lost Devices
+// (Direct3D 9)" describes: TestCooperativeLevel answers lost, then not
+// reset; meanwhile reads answer success and write nothing, until Reset or a
+// new device.
+template <class Interface> struct FakeDeviceOf : Interface {
     FakeSurface* surface = nullptr;
+    HRESULT cooperative = D3D_OK;
+    HRESULT resetResult = D3D_OK;
+    int checks = 0, resets = 0;
     HRESULT surfaceResult = D3D_OK;
     HRESULT frontBufferResult = D3D_OK;
     UINT surfaceWidth = 0, surfaceHeight = 0;
@@ -81,9 +90,25 @@ struct FakeDevice : ComStubs::Direct3DDevice9 {
         ++frontBufferReads;
         frontBufferSwapChain = swapChain;
         frontBufferTarget = target;
+        if (SUCCEEDED(frontBufferResult) && cooperative == D3D_OK) {
+            ++surface->content;
+        }
         return frontBufferResult;
     }
+    STDMETHOD(TestCooperativeLevel)() override {
+        ++checks;
+        return cooperative;
+    }
+    STDMETHOD(Reset)(D3DPRESENT_PARAMETERS*) override {
+        ++resets;
+        if (cooperative == D3DERR_DEVICENOTRESET && SUCCEEDED(resetResult)) {
+            cooperative = D3D_OK;
+            return D3D_OK;
+        }
+        return FAILED(resetResult) ? resetResult : D3DERR_INVALIDCALL;
+    }
 };
+using FakeDevice = FakeDeviceOf<ComStubs::Direct3DDevice9>;
 
 struct FakeDirect3D : ComStubs::Direct3D9 {
     FakeDevice* device = nullptr;
@@ -119,6 +144,7 @@ struct FakeDirect3D : ComStubs::Direct3D9 {
             return deviceResult;
         }
         ++devicesCreated;
+        device->cooperative = D3D_OK; // a new device is not lost
         device->AddRef();
         *out = device;
         return D3D_OK;
@@ -137,6 +163,11 @@ IDirect3D9* WINAPI CreateFake(UINT version) {
     return nextInterface;
 }
 
+DWORD now = 1000;
+DWORD WINAPI Now() {
+    return now;
+}
+
 class Capture : public testing::Test {
 protected:
     void SetUp() override {
@@ -145,8 +176,13 @@ protected:
         nextInterface = &direct3D;
         interfacesCreated = 0;
         previous = Direct3DBase::SetCreateFunction(&CreateFake);
+        previousClock = ScreenCapture::SetTickCountFunction(&Now);
     }
-    void TearDown() override { Direct3DBase::SetCreateFunction(previous); }
+    void TearDown() override {
+        Direct3DBase::SetCreateFunction(previous);
+        ScreenCapture::SetTickCountFunction(previousClock);
+    }
+    ScreenCapture::TickCountFunction previousClock = nullptr;
 
     FakeSurface surface;
     FakeDevice device;
@@ -288,6 +324,158 @@ TEST_F(Capture, FailedFrontBufferReadStillLocksThePreviousPicture) {
     ASSERT_TRUE(capture.Create(0));
     EXPECT_NE(capture.Capture(), nullptr);
     capture.Unlock();
+}
+
+// What one frame's lease shows: nothing, or the content of that read.
+int LeaseContent(ScreenCapture& capture) {
+    Orvex::DirectX::CaptureLease lease = capture.Acquire();
+    return lease && lease.Picture() != nullptr ? lease.Picture()->bits[0] : -1;
+}
+
+// A device lost to another program (a UAC prompt, a full-screen program,
+// sleep) answers its reads with success and writes nothing: it is asked
+// before a read at most every check interval and after every failed read;
+// while lost nothing is read and no picture lent; then it is reset, or made
+// anew when that fails or the display mode changed, and frames go on.
+TEST_F(Capture, LostDeviceIsWaitedForThenResetOrMadeAnew) {
+    struct Row {
+        const char* name;
+        HRESULT resetResult;
+        bool modeChanged;
+        int resets, devices;
+    };
+    const Row rows[] = {
+        {"reset", D3D_OK, false, 1, 1},
+        {"reset refused", D3DERR_DEVICELOST, false, 1, 2},
+        {"display mode changed", D3D_OK, true, 0, 2},
+    };
+    constexpr DWORD interval = ScreenCapture::kCheckMilliseconds;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        direct3D.mode = {1920, 1080, 60, D3DFMT_X8R8G8B8};
+        direct3D.devicesCreated = 0;
+        device = FakeDevice{};
+        device.surface = &surface;
+        device.resetResult = row.resetResult;
+        surface.content = 0;
+        ScreenCapture capture;
+        ASSERT_TRUE(capture.Create(0));
+        EXPECT_EQ(LeaseContent(capture), 1);
+        EXPECT_EQ(device.checks, 1) << "asked before the first read";
+
+        device.cooperative = D3DERR_DEVICELOST;
+        now += interval - 1;
+        EXPECT_EQ(LeaseContent(capture), 1) << "read before the next check: nothing written";
+        EXPECT_EQ(device.checks, 1);
+        now += 1;
+        const int reads = device.frontBufferReads;
+        EXPECT_EQ(LeaseContent(capture), -1) << "lost";
+        now += interval - 1;
+        EXPECT_EQ(LeaseContent(capture), -1);
+        EXPECT_EQ(device.frontBufferReads, reads) << "read while lost";
+        EXPECT_EQ(device.checks, 2) << "asked more often than the interval";
+
+        device.cooperative = D3DERR_DEVICENOTRESET;
+        if (row.modeChanged) {
+            direct3D.mode = {1280, 1024, 60, D3DFMT_X8R8G8B8};
+        }
+        now += 1;
+        EXPECT_EQ(LeaseContent(capture), 2) << "frames go on";
+        EXPECT_EQ(device.resets, row.resets);
+        EXPECT_EQ(direct3D.devicesCreated, row.devices);
+        EXPECT_EQ(LeaseContent(capture), 3);
+
+        // A failed read is answered by asking at once.
+        device.cooperative = D3DERR_DEVICELOST;
+        device.frontBufferResult = D3DERR_DEVICELOST;
+        now += 1;
+        EXPECT_EQ(LeaseContent(capture), -1) << "failed read of a lost device";
+        device.frontBufferResult = D3D_OK;
+        now += interval;
+    }
+}
+
+// A device that cannot be made again yet (the display still taken) is tried
+// again at the pace of the checks, not at every frame.
+TEST_F(Capture, DeviceThatCannotBeMadeAgainIsTriedAtTheCheckPace) {
+    ScreenCapture capture;
+    ASSERT_TRUE(capture.Create(0));
+    EXPECT_EQ(LeaseContent(capture), 1);
+    device.cooperative = D3DERR_DEVICENOTRESET;
+    device.resetResult = D3DERR_DEVICELOST;
+    direct3D.deviceResult = D3DERR_NOTAVAILABLE;
+    now += ScreenCapture::kCheckMilliseconds;
+    EXPECT_EQ(LeaseContent(capture), -1);
+    EXPECT_EQ(LeaseContent(capture), -1);
+    const int resets = device.resets;
+    now += ScreenCapture::kCheckMilliseconds - 1;
+    EXPECT_EQ(LeaseContent(capture), -1);
+    EXPECT_EQ(device.resets, resets);
+    direct3D.deviceResult = D3D_OK;
+    now += 1;
+    EXPECT_EQ(LeaseContent(capture), 2);
+}
+
+// Where the shared interface is IDirect3D9Ex the device is an Ex device,
+// made windowed (no full-screen mode), which another program cannot take.
+struct FakeDirect3DEx : ComStubs::Direct3D9Ex {
+    FakeDeviceOf<ComStubs::Direct3DDevice9Ex>* device = nullptr;
+    int exDevices = 0, plainDevices = 0;
+    D3DDISPLAYMODEEX* fullScreenMode = reinterpret_cast<D3DDISPLAYMODEEX*>(1);
+    STDMETHOD(QueryInterface)(REFIID id, void** object) override {
+        if (id == __uuidof(IDirect3D9Ex)) {
+            AddRef();
+            *object = static_cast<IDirect3D9Ex*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHOD(GetAdapterDisplayMode)(UINT, D3DDISPLAYMODE* out) override {
+        *out = {800, 600, 60, D3DFMT_X8R8G8B8};
+        return D3D_OK;
+    }
+    STDMETHOD(CreateDevice)
+    (UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS*, IDirect3DDevice9** out) override {
+        ++plainDevices;
+        *out = nullptr;
+        return D3DERR_NOTAVAILABLE;
+    }
+    STDMETHOD(CreateDeviceEx)
+    (UINT, D3DDEVTYPE, HWND, DWORD, D3DPRESENT_PARAMETERS* parameters, D3DDISPLAYMODEEX* mode,
+     IDirect3DDevice9Ex** out) override {
+        ++exDevices;
+        fullScreenMode = mode;
+        EXPECT_TRUE(parameters->Windowed);
+        device->AddRef();
+        *out = device;
+        return D3D_OK;
+    }
+};
+
+FakeDirect3DEx* nextExInterface = nullptr;
+IDirect3D9* WINAPI CreateFakeEx(UINT) {
+    return nextExInterface;
+}
+
+TEST_F(Capture, ExInterfaceMakesAnExDevice) {
+    FakeDirect3DEx direct3DEx;
+    FakeDeviceOf<ComStubs::Direct3DDevice9Ex> deviceEx;
+    deviceEx.surface = &surface;
+    direct3DEx.device = &deviceEx;
+    nextExInterface = &direct3DEx;
+    Direct3DBase::SetCreateFunction(&CreateFakeEx);
+    {
+        ScreenCapture capture;
+        ASSERT_TRUE(capture.Create(0));
+        EXPECT_EQ(direct3DEx.exDevices, 1);
+        EXPECT_EQ(direct3DEx.plainDevices, 0);
+        EXPECT_EQ(direct3DEx.fullScreenMode, nullptr);
+        EXPECT_EQ(LeaseContent(capture), 1);
+        EXPECT_EQ(deviceEx.frontBufferReads, 1);
+    }
+    EXPECT_EQ(deviceEx.references, 1u);
+    EXPECT_EQ(direct3DEx.references, 0u);
 }
 
 TEST_F(Capture, CaptureBeforeCreateReturnsNullAndUnlockDoesNothing) {

@@ -72,6 +72,88 @@ struct Direct3D9 : public IDirect3D9 {
     }
 };
 
+struct Direct3D9Ex : public IDirect3D9Ex {
+    ULONG references = 1;
+    virtual ~Direct3D9Ex() = default;
+    STDMETHOD_(HRESULT, QueryInterface)(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHOD_(ULONG, AddRef)() override { return ++references; }
+    STDMETHOD_(ULONG, Release)() override { return --references; }
+    STDMETHOD(RegisterSoftwareDevice)(THIS_ void* init) override { return E_NOTIMPL; }
+    STDMETHOD_(UINT, GetAdapterCount)(THIS) override { return {}; }
+    STDMETHOD(GetAdapterIdentifier)
+    (THIS_ UINT adapter_idx, DWORD flags, D3DADAPTER_IDENTIFIER9* identifier) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD_(UINT, GetAdapterModeCount)(THIS_ UINT adapter_idx, D3DFORMAT format) override {
+        return {};
+    }
+    STDMETHOD(EnumAdapterModes)
+    (THIS_ UINT adapter_idx, D3DFORMAT format, UINT mode_idx, D3DDISPLAYMODE* mode) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetAdapterDisplayMode)(THIS_ UINT adapter_idx, D3DDISPLAYMODE* mode) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(CheckDeviceType)
+    (THIS_ UINT adapter_idx, D3DDEVTYPE device_type, D3DFORMAT display_format,
+     D3DFORMAT backbuffer_format, WINBOOL windowed) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(CheckDeviceFormat)
+    (THIS_ UINT adapter_idx, D3DDEVTYPE device_type, D3DFORMAT adapter_format, DWORD usage,
+     D3DRESOURCETYPE resource_type, D3DFORMAT format) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(CheckDeviceMultiSampleType)
+    (THIS_ UINT adapter_idx, D3DDEVTYPE device_type, D3DFORMAT surface_format, WINBOOL windowed,
+     D3DMULTISAMPLE_TYPE multisample_type, DWORD* quality_levels) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(CheckDepthStencilMatch)
+    (THIS_ UINT adapter_idx, D3DDEVTYPE device_type, D3DFORMAT adapter_format, D3DFORMAT rt_format,
+     D3DFORMAT ds_format) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(CheckDeviceFormatConversion)
+    (THIS_ UINT adapter_idx, D3DDEVTYPE device_type, D3DFORMAT src_format,
+     D3DFORMAT dst_format) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetDeviceCaps)
+    (THIS_ UINT adapter_idx, D3DDEVTYPE device_type, D3DCAPS9* caps) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD_(HMONITOR, GetAdapterMonitor)(THIS_ UINT adapter_idx) override { return {}; }
+    STDMETHOD(CreateDevice)
+    (THIS_ UINT adapter_idx, D3DDEVTYPE device_type, HWND focus_window, DWORD flags,
+     D3DPRESENT_PARAMETERS* parameters, struct IDirect3DDevice9** device) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD_(UINT, GetAdapterModeCountEx)
+    (THIS_ UINT adapter_idx, const D3DDISPLAYMODEFILTER* filter) override {
+        return {};
+    }
+    STDMETHOD(EnumAdapterModesEx)
+    (THIS_ UINT adapter_idx, const D3DDISPLAYMODEFILTER* filter, UINT mode_idx,
+     D3DDISPLAYMODEEX* mode) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetAdapterDisplayModeEx)
+    (THIS_ UINT adapter_idx, D3DDISPLAYMODEEX* mode, D3DDISPLAYROTATION* rotation) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(CreateDeviceEx)
+    (THIS_ UINT adapter_idx, D3DDEVTYPE device_type, HWND focus_window, DWORD flags,
+     D3DPRESENT_PARAMETERS* parameters, D3DDISPLAYMODEEX* mode,
+     struct IDirect3DDevice9Ex** device) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetAdapterLUID)(THIS_ UINT adapter_idx, LUID* luid) override { return E_NOTIMPL; }
+};
+
 struct Direct3DDevice9 : public IDirect3DDevice9 {
     ULONG references = 1;
     virtual ~Direct3DDevice9() = default;
@@ -412,6 +494,383 @@ struct Direct3DDevice9 : public IDirect3DDevice9 {
     }
     STDMETHOD(DeletePatch)(THIS_ UINT Handle) override { return E_NOTIMPL; }
     STDMETHOD(CreateQuery)(THIS_ D3DQUERYTYPE Type, IDirect3DQuery9** ppQuery) override {
+        return E_NOTIMPL;
+    }
+};
+
+struct Direct3DDevice9Ex : public IDirect3DDevice9Ex {
+    ULONG references = 1;
+    virtual ~Direct3DDevice9Ex() = default;
+    STDMETHOD_(HRESULT, QueryInterface)(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHOD_(ULONG, AddRef)() override { return ++references; }
+    STDMETHOD_(ULONG, Release)() override { return --references; }
+    STDMETHOD(TestCooperativeLevel)(THIS) override { return E_NOTIMPL; }
+    STDMETHOD_(UINT, GetAvailableTextureMem)(THIS) override { return {}; }
+    STDMETHOD(EvictManagedResources)(THIS) override { return E_NOTIMPL; }
+    STDMETHOD(GetDirect3D)(THIS_ IDirect3D9** d3d9) override { return E_NOTIMPL; }
+    STDMETHOD(GetDeviceCaps)(THIS_ D3DCAPS9* caps) override { return E_NOTIMPL; }
+    STDMETHOD(GetDisplayMode)(THIS_ UINT swapchain_idx, D3DDISPLAYMODE* mode) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetCreationParameters)(THIS_ D3DDEVICE_CREATION_PARAMETERS* parameters) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(SetCursorProperties)
+    (THIS_ UINT hotspot_x, UINT hotspot_y, IDirect3DSurface9* bitmap) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD_(void, SetCursorPosition)(THIS_ int x, int y, DWORD flags) override {}
+    STDMETHOD_(WINBOOL, ShowCursor)(THIS_ WINBOOL show) override { return {}; }
+    STDMETHOD(CreateAdditionalSwapChain)
+    (THIS_ D3DPRESENT_PARAMETERS* parameters, IDirect3DSwapChain9** swapchain) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetSwapChain)(THIS_ UINT swapchain_idx, IDirect3DSwapChain9** swapchain) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD_(UINT, GetNumberOfSwapChains)(THIS) override { return {}; }
+    STDMETHOD(Reset)(THIS_ D3DPRESENT_PARAMETERS* parameters) override { return E_NOTIMPL; }
+    STDMETHOD(Present)
+    (THIS_ const RECT* src_rect, const RECT* dst_rect, HWND dst_window_override,
+     const RGNDATA* dirty_region) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetBackBuffer)
+    (THIS_ UINT swapchain_idx, UINT backbuffer_idx, D3DBACKBUFFER_TYPE backbuffer_type,
+     IDirect3DSurface9** backbuffer) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetRasterStatus)(THIS_ UINT swapchain_idx, D3DRASTER_STATUS* raster_status) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(SetDialogBoxMode)(THIS_ WINBOOL enable) override { return E_NOTIMPL; }
+    STDMETHOD_(void, SetGammaRamp)
+    (THIS_ UINT swapchain_idx, DWORD flags, const D3DGAMMARAMP* ramp) override {}
+    STDMETHOD_(void, GetGammaRamp)(THIS_ UINT swapchain_idx, D3DGAMMARAMP* ramp) override {}
+    STDMETHOD(CreateTexture)
+    (THIS_ UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+     IDirect3DTexture9** texture, HANDLE* shared_handle) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(CreateVolumeTexture)
+    (THIS_ UINT width, UINT height, UINT depth, UINT levels, DWORD usage, D3DFORMAT format,
+     D3DPOOL pool, IDirect3DVolumeTexture9** texture, HANDLE* shared_handle) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(CreateCubeTexture)
+    (THIS_ UINT edge_length, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+     IDirect3DCubeTexture9** texture, HANDLE* shared_handle) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(CreateVertexBuffer)
+    (THIS_ UINT size, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
+     HANDLE* shared_handle) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(CreateIndexBuffer)
+    (THIS_ UINT size, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer9** buffer,
+     HANDLE* shared_handle) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(CreateRenderTarget)
+    (THIS_ UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multisample_type,
+     DWORD multisample_quality, WINBOOL lockable, IDirect3DSurface9** surface,
+     HANDLE* shared_handle) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(CreateDepthStencilSurface)
+    (THIS_ UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multisample_type,
+     DWORD multisample_quality, WINBOOL discard, IDirect3DSurface9** surface,
+     HANDLE* shared_handle) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(UpdateSurface)
+    (THIS_ IDirect3DSurface9* src_surface, const RECT* src_rect, IDirect3DSurface9* dst_surface,
+     const POINT* dst_point) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(UpdateTexture)
+    (THIS_ IDirect3DBaseTexture9* src_texture, IDirect3DBaseTexture9* dst_texture) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetRenderTargetData)
+    (THIS_ IDirect3DSurface9* render_target, IDirect3DSurface9* dst_surface) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetFrontBufferData)
+    (THIS_ UINT swapchain_idx, IDirect3DSurface9* dst_surface) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(StretchRect)
+    (THIS_ IDirect3DSurface9* src_surface, const RECT* src_rect, IDirect3DSurface9* dst_surface,
+     const RECT* dst_rect, D3DTEXTUREFILTERTYPE filter) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(ColorFill)
+    (THIS_ IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR colour) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(CreateOffscreenPlainSurface)
+    (THIS_ UINT width, UINT height, D3DFORMAT format, D3DPOOL pool, IDirect3DSurface9** surface,
+     HANDLE* shared_handle) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(SetRenderTarget)(THIS_ DWORD idx, IDirect3DSurface9* surface) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetRenderTarget)(THIS_ DWORD idx, IDirect3DSurface9** surface) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(SetDepthStencilSurface)(THIS_ IDirect3DSurface9* depth_stencil) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetDepthStencilSurface)(THIS_ IDirect3DSurface9** depth_stencil) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(BeginScene)(THIS) override { return E_NOTIMPL; }
+    STDMETHOD(EndScene)(THIS) override { return E_NOTIMPL; }
+    STDMETHOD(Clear)
+    (THIS_ DWORD rect_count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z,
+     DWORD stencil) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(SetTransform)(THIS_ D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetTransform)(THIS_ D3DTRANSFORMSTATETYPE State, D3DMATRIX* matrix) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(MultiplyTransform)
+    (THIS_ D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(SetViewport)(THIS_ const D3DVIEWPORT9* viewport) override { return E_NOTIMPL; }
+    STDMETHOD(GetViewport)(THIS_ D3DVIEWPORT9* viewport) override { return E_NOTIMPL; }
+    STDMETHOD(SetMaterial)(THIS_ const D3DMATERIAL9* material) override { return E_NOTIMPL; }
+    STDMETHOD(GetMaterial)(THIS_ D3DMATERIAL9* material) override { return E_NOTIMPL; }
+    STDMETHOD(SetLight)(THIS_ DWORD idx, const D3DLIGHT9* light) override { return E_NOTIMPL; }
+    STDMETHOD(GetLight)(THIS_ DWORD idx, D3DLIGHT9* light) override { return E_NOTIMPL; }
+    STDMETHOD(LightEnable)(THIS_ DWORD idx, WINBOOL enable) override { return E_NOTIMPL; }
+    STDMETHOD(GetLightEnable)(THIS_ DWORD idx, WINBOOL* enable) override { return E_NOTIMPL; }
+    STDMETHOD(SetClipPlane)(THIS_ DWORD idx, const float* plane) override { return E_NOTIMPL; }
+    STDMETHOD(GetClipPlane)(THIS_ DWORD idx, float* plane) override { return E_NOTIMPL; }
+    STDMETHOD(SetRenderState)(THIS_ D3DRENDERSTATETYPE state, DWORD value) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetRenderState)(THIS_ D3DRENDERSTATETYPE state, DWORD* value) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(CreateStateBlock)
+    (THIS_ D3DSTATEBLOCKTYPE type, IDirect3DStateBlock9** stateblock) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(BeginStateBlock)(THIS) override { return E_NOTIMPL; }
+    STDMETHOD(EndStateBlock)(THIS_ IDirect3DStateBlock9** stateblock) override { return E_NOTIMPL; }
+    STDMETHOD(SetClipStatus)(THIS_ const D3DCLIPSTATUS9* clip_status) override { return E_NOTIMPL; }
+    STDMETHOD(GetClipStatus)(THIS_ D3DCLIPSTATUS9* clip_status) override { return E_NOTIMPL; }
+    STDMETHOD(GetTexture)(THIS_ DWORD stage, IDirect3DBaseTexture9** texture) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(SetTexture)(THIS_ DWORD stage, IDirect3DBaseTexture9* texture) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetTextureStageState)
+    (THIS_ DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD* value) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(SetTextureStageState)
+    (THIS_ DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetSamplerState)
+    (THIS_ DWORD sampler_idx, D3DSAMPLERSTATETYPE state, DWORD* value) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(SetSamplerState)
+    (THIS_ DWORD sampler_idx, D3DSAMPLERSTATETYPE state, DWORD value) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(ValidateDevice)(THIS_ DWORD* pass_count) override { return E_NOTIMPL; }
+    STDMETHOD(SetPaletteEntries)(THIS_ UINT palette_idx, const PALETTEENTRY* entries) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetPaletteEntries)(THIS_ UINT palette_idx, PALETTEENTRY* entries) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(SetCurrentTexturePalette)(THIS_ UINT palette_idx) override { return E_NOTIMPL; }
+    STDMETHOD(GetCurrentTexturePalette)(THIS_ UINT* palette_idx) override { return E_NOTIMPL; }
+    STDMETHOD(SetScissorRect)(THIS_ const RECT* rect) override { return E_NOTIMPL; }
+    STDMETHOD(GetScissorRect)(THIS_ RECT* rect) override { return E_NOTIMPL; }
+    STDMETHOD(SetSoftwareVertexProcessing)(THIS_ WINBOOL software) override { return E_NOTIMPL; }
+    STDMETHOD_(WINBOOL, GetSoftwareVertexProcessing)(THIS) override { return {}; }
+    STDMETHOD(SetNPatchMode)(THIS_ float segment_count) override { return E_NOTIMPL; }
+    STDMETHOD_(float, GetNPatchMode)(THIS) override { return {}; }
+    STDMETHOD(DrawPrimitive)
+    (THIS_ D3DPRIMITIVETYPE primitive_type, UINT start_vertex, UINT primitive_count) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(DrawIndexedPrimitive)
+    (THIS_ D3DPRIMITIVETYPE primitive_type, INT base_vertex_idx, UINT min_vertex_idx,
+     UINT vertex_count, UINT start_idx, UINT primitive_count) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(DrawPrimitiveUP)
+    (THIS_ D3DPRIMITIVETYPE primitive_type, UINT primitive_count, const void* data,
+     UINT stride) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(DrawIndexedPrimitiveUP)
+    (THIS_ D3DPRIMITIVETYPE primitive_type, UINT min_vertex_idx, UINT vertex_count,
+     UINT primitive_count, const void* index_data, D3DFORMAT index_format, const void* data,
+     UINT stride) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(ProcessVertices)
+    (THIS_ UINT src_start_idx, UINT dst_idx, UINT vertex_count, IDirect3DVertexBuffer9* dst_buffer,
+     IDirect3DVertexDeclaration9* declaration, DWORD flags) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(CreateVertexDeclaration)
+    (THIS_ const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** declaration) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(SetVertexDeclaration)(THIS_ IDirect3DVertexDeclaration9* declaration) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetVertexDeclaration)(THIS_ IDirect3DVertexDeclaration9** declaration) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(SetFVF)(THIS_ DWORD fvf) override { return E_NOTIMPL; }
+    STDMETHOD(GetFVF)(THIS_ DWORD* fvf) override { return E_NOTIMPL; }
+    STDMETHOD(CreateVertexShader)
+    (THIS_ const DWORD* byte_code, IDirect3DVertexShader9** shader) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(SetVertexShader)(THIS_ IDirect3DVertexShader9* shader) override { return E_NOTIMPL; }
+    STDMETHOD(GetVertexShader)(THIS_ IDirect3DVertexShader9** shader) override { return E_NOTIMPL; }
+    STDMETHOD(SetVertexShaderConstantF)
+    (THIS_ UINT reg_idx, const float* data, UINT count) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetVertexShaderConstantF)(THIS_ UINT reg_idx, float* data, UINT count) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(SetVertexShaderConstantI)(THIS_ UINT reg_idx, const int* data, UINT count) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetVertexShaderConstantI)(THIS_ UINT reg_idx, int* data, UINT count) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(SetVertexShaderConstantB)
+    (THIS_ UINT reg_idx, const WINBOOL* data, UINT count) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetVertexShaderConstantB)(THIS_ UINT reg_idx, WINBOOL* data, UINT count) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(SetStreamSource)
+    (THIS_ UINT stream_idx, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetStreamSource)
+    (THIS_ UINT stream_idx, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(SetStreamSourceFreq)(THIS_ UINT stream_idx, UINT frequency) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetStreamSourceFreq)(THIS_ UINT stream_idx, UINT* frequency) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(SetIndices)(THIS_ IDirect3DIndexBuffer9* buffer) override { return E_NOTIMPL; }
+    STDMETHOD(GetIndices)(THIS_ IDirect3DIndexBuffer9** buffer) override { return E_NOTIMPL; }
+    STDMETHOD(CreatePixelShader)
+    (THIS_ const DWORD* byte_code, IDirect3DPixelShader9** shader) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(SetPixelShader)(THIS_ IDirect3DPixelShader9* shader) override { return E_NOTIMPL; }
+    STDMETHOD(GetPixelShader)(THIS_ IDirect3DPixelShader9** shader) override { return E_NOTIMPL; }
+    STDMETHOD(SetPixelShaderConstantF)(THIS_ UINT reg_idx, const float* data, UINT count) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetPixelShaderConstantF)(THIS_ UINT reg_idx, float* data, UINT count) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(SetPixelShaderConstantI)(THIS_ UINT reg_idx, const int* data, UINT count) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetPixelShaderConstantI)(THIS_ UINT reg_idx, int* data, UINT count) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(SetPixelShaderConstantB)
+    (THIS_ UINT reg_idx, const WINBOOL* data, UINT count) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetPixelShaderConstantB)(THIS_ UINT reg_idx, WINBOOL* data, UINT count) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(DrawRectPatch)
+    (THIS_ UINT handle, const float* segment_count, const D3DRECTPATCH_INFO* patch_info) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(DrawTriPatch)
+    (THIS_ UINT handle, const float* segment_count, const D3DTRIPATCH_INFO* patch_info) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(DeletePatch)(THIS_ UINT handle) override { return E_NOTIMPL; }
+    STDMETHOD(CreateQuery)(THIS_ D3DQUERYTYPE type, IDirect3DQuery9** query) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(SetConvolutionMonoKernel)
+    (THIS_ UINT width, UINT height, float* rows, float* columns) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(ComposeRects)
+    (THIS_ IDirect3DSurface9* src_surface, IDirect3DSurface9* dst_surface,
+     IDirect3DVertexBuffer9* src_descs, UINT rect_count, IDirect3DVertexBuffer9* dst_descs,
+     D3DCOMPOSERECTSOP operation, INT offset_x, INT offset_y) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(PresentEx)
+    (THIS_ const RECT* src_rect, const RECT* dst_rect, HWND dst_window_override,
+     const RGNDATA* dirty_region, DWORD flags) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetGPUThreadPriority)(THIS_ INT* priority) override { return E_NOTIMPL; }
+    STDMETHOD(SetGPUThreadPriority)(THIS_ INT priority) override { return E_NOTIMPL; }
+    STDMETHOD(WaitForVBlank)(THIS_ UINT swapchain_idx) override { return E_NOTIMPL; }
+    STDMETHOD(CheckResourceResidency)
+    (THIS_ IDirect3DResource9** resources, UINT32 resource_count) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(SetMaximumFrameLatency)(THIS_ UINT max_latency) override { return E_NOTIMPL; }
+    STDMETHOD(GetMaximumFrameLatency)(THIS_ UINT* max_latency) override { return E_NOTIMPL; }
+    STDMETHOD(CheckDeviceState)(THIS_ HWND dst_window) override { return E_NOTIMPL; }
+    STDMETHOD(CreateRenderTargetEx)
+    (THIS_ UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multisample_type,
+     DWORD multisample_quality, WINBOOL lockable, IDirect3DSurface9** surface,
+     HANDLE* shared_handle, DWORD usage) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(CreateOffscreenPlainSurfaceEx)
+    (THIS_ UINT width, UINT Height, D3DFORMAT format, D3DPOOL pool, IDirect3DSurface9** surface,
+     HANDLE* shared_handle, DWORD usage) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(CreateDepthStencilSurfaceEx)
+    (THIS_ UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multisample_type,
+     DWORD multisample_quality, WINBOOL discard, IDirect3DSurface9** surface, HANDLE* shared_handle,
+     DWORD usage) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(ResetEx)(THIS_ D3DPRESENT_PARAMETERS* parameters, D3DDISPLAYMODEEX* mode) override {
+        return E_NOTIMPL;
+    }
+    STDMETHOD(GetDisplayModeEx)
+    (THIS_ UINT swapchain_idx, D3DDISPLAYMODEEX* mode, D3DDISPLAYROTATION* rotation) override {
         return E_NOTIMPL;
     }
 };

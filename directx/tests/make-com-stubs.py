@@ -12,7 +12,8 @@ import sys
 # Family name, the headers to include, and (header, interface) to stub.
 FAMILIES = [
     ("Direct3D9", ["d3d9.h"],
-     [("d3d9.h", "IDirect3D9"), ("d3d9.h", "IDirect3DDevice9"), ("d3d9.h", "IDirect3DSurface9")]),
+     [("d3d9.h", "IDirect3D9"), ("d3d9.h", "IDirect3D9Ex"), ("d3d9.h", "IDirect3DDevice9"),
+      ("d3d9.h", "IDirect3DDevice9Ex"), ("d3d9.h", "IDirect3DSurface9")]),
     ("DirectDraw7", ["ddraw.h"],
      [("ddraw.h", "IDirectDraw7"), ("ddraw.h", "IDirectDrawSurface7")]),
     ("Dxgi", ["dxgi1_2.h"],
