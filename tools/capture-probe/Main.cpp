@@ -1,5 +1,6 @@
-// glimra-capture-probe: prints the Windows build, the output and the capture
-// Glimra would choose, the captures that can be made on this machine, and what 100 frames of Output
+// glimra-capture-probe: prints the Windows build, whether a running Glimra
+// has UI access, the output and the capture Glimra would choose, the
+// captures that can be made on this machine, and what 100 frames of Output
 // Duplication report (moved and changed rectangles). Move windows, scroll
 // and type while it runs; it ends after 100 frames or a minute.
 #include "directx/DuplicationCapture.h"
@@ -9,7 +10,10 @@
 #include "directx/WindowsBuild.h"
 
 #include <cstdio>
+#include <cwchar>
 #include <windows.h>
+// After windows.h:
+#include <psapi.h>
 
 namespace {
 
@@ -67,6 +71,52 @@ void Duplicate() {
                 total.fullCopies, total.timeouts, total.failures);
 }
 
+// Whether Windows gave the running Glimra UI access (the installed, signed
+// program that asks for it): its process token's TokenUIAccess.
+void PrintUiAccessOfGlimra() {
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, nullptr, L"Glimra")) != nullptr) {
+        wchar_t className[64] = {};
+        GetClassNameW(window, className, 64);
+        if (wcsncmp(className, L"Orvex_GenericWndClass_Empty_", 28) == 0) {
+            break;
+        }
+    }
+    if (window == nullptr) {
+        std::printf("UI access of Glimra: no Glimra is running (start it to see)\n");
+        return;
+    }
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    const HANDLE process =
+        OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
+    HANDLE token = nullptr;
+    DWORD uiAccess = 0;
+    DWORD size = 0;
+    wchar_t image[MAX_PATH] = L"?";
+    // Windows before Vista has no UI access (and Wine 8 cannot tell).
+    const bool known =
+        process != nullptr && OpenProcessToken(process, TOKEN_QUERY, &token) &&
+        GetTokenInformation(token, TokenUIAccess, &uiAccess, sizeof(uiAccess), &size);
+    const DWORD error = known ? 0 : GetLastError();
+    if (process != nullptr) {
+        GetModuleFileNameExW(process, nullptr, image, MAX_PATH);
+    }
+    if (known) {
+        std::printf("UI access of Glimra (process %lu, %ls): %s\n", processId, image,
+                    uiAccess != 0 ? "yes" : "no");
+    } else {
+        std::printf("UI access of Glimra (process %lu, %ls): cannot be read (error %lu)\n",
+                    processId, image, error);
+    }
+    if (token != nullptr) {
+        CloseHandle(token);
+    }
+    if (process != nullptr) {
+        CloseHandle(process);
+    }
+}
+
 // Physical pixels, as Glimra's manifest asks: per-monitor awareness version 2
 // where the system has it (Windows 10 version 1703), else system awareness.
 void BecomeDpiAware() {
@@ -84,6 +134,7 @@ void BecomeDpiAware() {
 int main() {
     BecomeDpiAware();
     std::printf("Windows build %lu\n", WindowsBuildNumber());
+    PrintUiAccessOfGlimra();
     std::printf("Primary screen %dx%d\n", GetSystemMetrics(SM_CXSCREEN),
                 GetSystemMetrics(SM_CYSCREEN));
     {

@@ -319,6 +319,31 @@ std::string Manifest(const std::wstring& program) {
     return text;
 }
 
+// Whether a program file carries an Authenticode signature (the security
+// directory of its PE header is not empty).
+bool IsSigned(const std::wstring& program) {
+    const HANDLE file = CreateFileW(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    std::vector<char> headers(4096);
+    DWORD read = 0;
+    ReadFile(file, headers.data(), DWORD(headers.size()), &read, nullptr);
+    CloseHandle(file);
+    IMAGE_DOS_HEADER dos;
+    IMAGE_NT_HEADERS32 nt;
+    if (read < sizeof(dos)) {
+        return false;
+    }
+    memcpy(&dos, headers.data(), sizeof(dos));
+    if (dos.e_lfanew < 0 || DWORD(dos.e_lfanew) + sizeof(nt) > read) {
+        return false;
+    }
+    memcpy(&nt, headers.data() + dos.e_lfanew, sizeof(nt));
+    return nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_SECURITY].Size != 0;
+}
+
 // Opens a shortcut as the Start menu does, through the shell (which gives
 // no process handle for a shortcut under Wine).
 bool OpenThroughShell(const std::wstring& shortcut) {
@@ -401,11 +426,14 @@ TEST_F(Package, InstallsStartsAndRemovesEverything) {
     EXPECT_EQ(_wcsicmp(location->text.c_str(), InstallFolder().c_str()), 0)
         << testing::PrintToString(location->text);
 
-    // The package without a certificate holds the program that Windows
-    // starts unsigned.
-    const std::string manifest = Manifest(InstallFolder() + L"Glimra.exe");
-    EXPECT_NE(manifest.find("uiAccess=\"false\""), std::string::npos) << manifest;
-    EXPECT_EQ(manifest.find("uiAccess=\"true\""), std::string::npos) << manifest;
+    // The installed program asks for UI access exactly when it is signed:
+    // Windows does not start an unsigned one that asks.
+    const std::wstring program = InstallFolder() + L"Glimra.exe";
+    const std::string manifest = Manifest(program);
+    const char* expected = IsSigned(program) ? "uiAccess=\"true\"" : "uiAccess=\"false\"";
+    const char* other = IsSigned(program) ? "uiAccess=\"false\"" : "uiAccess=\"true\"";
+    EXPECT_NE(manifest.find(expected), std::string::npos) << manifest;
+    EXPECT_EQ(manifest.find(other), std::string::npos) << manifest;
 
     const std::vector<std::wstring> shortcuts = StartMenuShortcuts();
     ASSERT_EQ(shortcuts.size(), 1u);
