@@ -1,9 +1,10 @@
-// glimra-e2e-driver [--rate MOVES-PER-SECOND] [--frames N] PROGRAM.exe PROBE.exe
+// glimra-e2e-driver [--rate MOVES-PER-SECOND] [--frames N] [--mode MODE] PROGRAM.exe PROBE.exe
 //
 // Measures the benchmark build of Glimra (PROGRAM.exe, see StandIns.h) in
-// the running Wine session: starts it with `wine`, reads the line its
-// overlay stand-in writes for every presented frame, moves the pointer with
-// XTest from this one connected client, and prints
+// the running Wine session: starts it with `wine` in the stand-ins' MODE
+// (instant, overlay-60hz or window-60hz), reads the line its output stand-in
+// writes for every presented frame, moves the pointer with XTest from this
+// one connected client, and prints
 //  - frames presented per second and CPU with no input;
 //  - the time from single pointer moves to the first frame that shows them;
 //  - under continuous motion: frames per second, moves per second issued,
@@ -11,7 +12,9 @@
 //    later position (median and 99th percentile);
 //  - the process's counts at the first frame and after N frames.
 // The clock of a move starts just before its XTest call; a frame's time is
-// when its line arrives here. It asserts nothing.
+// when its line arrives here plus the delay the line gives until the frame
+// is on the display (the next 60 Hz tick in the 60 Hz modes, none in
+// instant). It asserts nothing.
 //
 // Glimra runs its default lens (Fullscreen, zoom 2) over a picture in which
 // every pixel holds its coordinates, so a frame's top-left pixel names the
@@ -101,7 +104,10 @@ struct Reports {
     void Parse(const std::string& line, std::int64_t arrived) {
         Frame frame{arrived, 0, 0, 0};
         Counts c;
-        if (std::sscanf(line.c_str(), "F %u %d %d", &frame.number, &frame.x, &frame.y) == 3) {
+        long long delay = 0; // microseconds until the frame is shown
+        if (std::sscanf(line.c_str(), "F %u %d %d %lld", &frame.number, &frame.x, &frame.y,
+                        &delay) >= 3) {
+            frame.time += delay * 1000;
             const std::size_t n = frameCount.load(std::memory_order_relaxed);
             if (n < kCapacity) {
                 frame.x += halfWidth;
@@ -290,8 +296,8 @@ std::string Mebibytes(unsigned long bytes) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: glimra-e2e-driver [--rate MOVES-PER-SECOND] [--frames N] PROGRAM.exe "
-                 "PROBE.exe\n");
+                 "usage: glimra-e2e-driver [--rate MOVES-PER-SECOND] [--frames N] [--mode MODE] "
+                 "PROGRAM.exe PROBE.exe\n");
     return 2;
 }
 
@@ -300,12 +306,15 @@ int Usage() {
 int main(int argc, char** argv) {
     double rate = 500;
     unsigned targetFrames = 10000;
+    std::string mode = "instant";
     int argument = 1;
     for (; argument + 1 < argc && argv[argument][0] == '-'; argument += 2) {
         if (std::strcmp(argv[argument], "--rate") == 0) {
             rate = std::atof(argv[argument + 1]);
         } else if (std::strcmp(argv[argument], "--frames") == 0) {
             targetFrames = unsigned(std::atoi(argv[argument + 1]));
+        } else if (std::strcmp(argv[argument], "--mode") == 0) {
+            mode = argv[argument + 1];
         } else {
             return Usage();
         }
@@ -348,7 +357,7 @@ int main(int argc, char** argv) {
         close(pipeEnds[0]);
         close(pipeEnds[1]);
         std::freopen("/dev/null", "w", stdout);
-        execlp("wine", "wine", program, static_cast<char*>(nullptr));
+        execlp("wine", "wine", program, mode.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipeEnds[1]);
@@ -460,6 +469,14 @@ int main(int argc, char** argv) {
     const std::size_t frames = reports.FramesSoFar();
     const double motionElapsed = double(motionEnd - motionStart) / 1e9;
     const std::size_t motionFrames = FramesBetween(reports, frames, motionStart, motionEnd);
+    // The longest time between two frames shown during the motion.
+    double longestGap = 0;
+    for (std::size_t i = 1; i < frames; ++i) {
+        if (reports.frames[i - 1].time >= motionStart && reports.frames[i].time < motionEnd) {
+            longestGap = std::max(
+                longestGap, double(reports.frames[i].time - reports.frames[i - 1].time) / 1e6);
+        }
+    }
     const Latencies single = MoveToFrame(singles, reports, frames, path);
     const Latencies motion = MoveToFrame(moves, reports, frames, path);
     // Different positions that frames showed while the pointer moved.
@@ -479,12 +496,18 @@ int main(int argc, char** argv) {
     const Counts* counted[3] = {CountsAt(reports, 1), CountsAt(reports, 1000),
                                 CountsAt(reports, std::min(lastFrame, targetFrames))};
 
-    std::printf("\nGlimra benchmark build at %d x %d, Fullscreen lens at zoom 2, capture and "
-                "overlay stand-ins\n\n",
-                width, height);
+    std::printf("\nGlimra benchmark build at %d x %d, Fullscreen lens at zoom 2, stand-ins: %s\n\n",
+                width, height,
+                mode == "overlay-60hz"  ? "Direct3D 9 capture, YUY2-only overlay flipping at 60 Hz"
+                : mode == "window-60hz" ? "Output Duplication (whole frame changed after each "
+                                          "present), window output, DwmFlush at 60 Hz"
+                                        : "Direct3D 9 capture, 32-bit overlay flipping at once");
     std::printf("| measure | value |\n| --- | ---: |\n");
     std::printf("| frames per second, continuous motion | %.1f |\n",
                 double(motionFrames) / motionElapsed);
+    std::printf("| frames per display period (60 Hz), continuous motion | %.2f |\n",
+                double(motionFrames) / (motionElapsed * 60));
+    std::printf("| longest time between frames, continuous motion (ms) | %.1f |\n", longestGap);
     std::printf("| pointer moves per second issued | %.1f |\n",
                 double(moves.size()) / motionElapsed);
     std::printf("| positions shown / moves issued | %zu / %zu |\n", positions, moves.size());
