@@ -59,24 +59,32 @@ unsigned SlotOf(const KeyEvent& event) {
     return (event.scanCode & 0xFF) + ((event.flags & kKeyExtended) != 0 ? 256 : 0);
 }
 
-void Mark(SwallowedKeys& keys, unsigned slot) {
+void Mark(KeySet& keys, unsigned slot) {
     keys.bits[slot / 32] |= 1u << (slot % 32);
 }
 
 // Answers whether the mark was set.
-bool Unmark(SwallowedKeys& keys, unsigned slot) {
+bool Unmark(KeySet& keys, unsigned slot) {
     const std::uint32_t bit = 1u << (slot % 32);
     const bool marked = (keys.bits[slot / 32] & bit) != 0;
     keys.bits[slot / 32] &= ~bit;
     return marked;
 }
 
+bool IsMarked(const KeySet& keys, unsigned slot) {
+    return (keys.bits[slot / 32] & (1u << (slot % 32))) != 0;
+}
+
 KeyDecision ReservedKeyEvent(ReservedKeyState& state, const KeyEvent& event) {
     switch (event.message) {
-    case KeyDown: // also every auto-repeat
-        state.reservedHeld = 1;
-        state.reservedUsed = 0;
-        state.heldDown = StrokeOf(event, 0);
+    case KeyDown:
+        if (state.reservedHeld == 0) {
+            state.reservedHeld = 1;
+            state.reservedUsed = 0;
+            state.heldDown = StrokeOf(event, 0);
+        }
+        // An auto-repeat changes nothing: a hold used for a command stays
+        // used, so its release types nothing.
         return Swallow();
     case KeyUp: {
         // Only a key-down that was swallowed is given back: a key-up whose
@@ -86,12 +94,14 @@ KeyDecision ReservedKeyEvent(ReservedKeyState& state, const KeyEvent& event) {
         KeyDecision decision = Pass();
         if (replay) {
             // Pressed and released alone: the foreground application gets
-            // the key, with its own codes, so it types its own character.
+            // the key, with its own codes, so it types its own character,
+            // and the caret it moves is read. After a command the view stays
+            // where the command left it.
             decision.replayCount = 2;
             decision.replay[0] = StrokeOf(event, 0);
             decision.replay[1] = StrokeOf(event, kStrokeKeyUp);
+            decision.caretStep = TakesCaretReading(event);
         }
-        decision.caretStep = TakesCaretReading(event);
         return decision;
     }
     case SysKeyUp:
@@ -110,18 +120,25 @@ KeyDecision ReservedKeyEvent(ReservedKeyState& state, const KeyEvent& event) {
 KeyDecision OtherKeyDown(ReservedKeyState& state, const KeyEvent& event, unsigned slot) {
     if (state.reservedHeld == 0) {
         Unmark(state.swallowed, slot);
+        Mark(state.passedDown, slot);
         return Pass();
     }
+    if (IsMarked(state.passedDown, slot)) {
+        // The auto-repeat of a key held since before the hold (remote-desktop
+        // clients and key remappers send such repeats): no new press, and
+        // its key-up must reach the system, which saw it go down.
+        return Swallow();
+    }
     const std::uint32_t command = event.message == KeyDown ? ShortcutForKey(event.virtualKey) : 0;
-    if (command == 0 && state.reservedUsed == 0 && (event.flags & kKeyInjected) == 0) {
+    if (command == 0 && state.reservedUsed == 0 && event.virtualKey != kPacketKey) {
         // Typed fast after the reserved key (a backtick, then a letter): the
         // hold ends, and both keys reach the system in the order they were
         // pressed. Passing this key and injecting the reserved key would put
-        // the reserved key after it, so both are injected. Injected keys are
-        // not re-made from their codes (a VK_PACKET's scan code is a whole
-        // character).
+        // the reserved key after it, so both are injected. A VK_PACKET is not
+        // re-made from its codes (its scan code is a whole character).
         state.reservedHeld = 0;
         Unmark(state.swallowed, slot);
+        Mark(state.passedDown, slot);
         KeyDecision decision = Swallow();
         decision.replayCount = 2;
         decision.replay[0] = state.heldDown;
@@ -138,6 +155,7 @@ KeyDecision OtherKeyDown(ReservedKeyState& state, const KeyEvent& event, unsigne
 }
 
 KeyDecision OtherKeyUp(ReservedKeyState& state, const KeyEvent& event, unsigned slot) {
+    Unmark(state.passedDown, slot);
     if (Unmark(state.swallowed, slot)) {
         return Swallow(); // the system never saw this key go down
     }
@@ -158,7 +176,7 @@ std::uint32_t ShortcutForKey(std::uint32_t virtualKey) {
 }
 
 bool IsReservedKey(std::uint32_t reservedKey, const KeyEvent& event) {
-    if ((event.flags & kKeyInjected) != 0) {
+    if (event.virtualKey == kPacketKey || (event.flags & kKeyLowerIlInjected) != 0) {
         return false;
     }
     if (event.scanCode == kReservedScanCode && (event.flags & kKeyExtended) == 0) {
@@ -166,6 +184,10 @@ bool IsReservedKey(std::uint32_t reservedKey, const KeyEvent& event) {
     }
     return event.virtualKey == reservedKey &&
            (event.scanCode == kReservedScanCode || event.scanCode == 0);
+}
+
+bool IsOwnInjection(std::uint32_t flags, std::uintptr_t extraInfo) {
+    return (flags & kKeyInjected) != 0 && extraInfo == kOwnInjection;
 }
 
 KeyDecision DecideKey(ReservedKeyState& state, std::uint32_t reservedKey, const KeyEvent& event) {

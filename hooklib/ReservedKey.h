@@ -37,8 +37,17 @@ enum KeyMessage : std::uint32_t {
 };
 
 // Flag bits of a low-level key event.
-inline constexpr std::uint32_t kKeyExtended = 0x01; // LLKHF_EXTENDED
-inline constexpr std::uint32_t kKeyInjected = 0x10; // LLKHF_INJECTED
+inline constexpr std::uint32_t kKeyExtended = 0x01;        // LLKHF_EXTENDED
+inline constexpr std::uint32_t kKeyLowerIlInjected = 0x02; // LLKHF_LOWER_IL_INJECTED
+inline constexpr std::uint32_t kKeyInjected = 0x10;        // LLKHF_INJECTED
+
+// VK_PACKET: a Unicode character sent with KEYEVENTF_UNICODE, which carries
+// the character where other keys carry their scan code.
+inline constexpr std::uint32_t kPacketKey = 0xE7;
+
+// The extra information of every key event the keyboard hook injects itself,
+// so it knows its own replays when they come back ("Glmr").
+inline constexpr std::uint32_t kOwnInjection = 0x476C6D72;
 
 struct KeyEvent {
     std::uint32_t message; // a KeyMessage
@@ -60,23 +69,27 @@ struct KeyStroke {
     bool operator==(const KeyStroke&) const = default;
 };
 
-// One bit per physical key: set while that key's most recent key-down was
-// swallowed, so its key-up is swallowed too and no program sees half a press.
-// Keyed by scan code and extended flag, so a layout switch in the middle of
-// a press changes nothing; events that carry no scan code (only programs
-// send those) are keyed by their virtual-key code instead.
-struct SwallowedKeys {
+// One bit per physical key. Keyed by scan code and extended flag, so a
+// layout switch in the middle of a press changes nothing; events that carry
+// no scan code (only programs send those) are keyed by their virtual-key
+// code instead.
+struct KeySet {
     std::uint32_t bits[24]; // 256 scan codes, 256 extended ones, 256 virtual keys
 };
 
 // The keyboard hook's state. reservedHeld and reservedUsed are the machine's
-// flags; heldDown and swallowed live beside them and are only read while they
-// mean something, so the whole record starts as zero.
+// flags; the rest lives beside them and is only read while it means
+// something, so the whole record starts as zero.
 struct ReservedKeyState {
     std::uint8_t reservedHeld; // the reserved key is down and its key-down was swallowed
     std::uint8_t reservedUsed; // a command was sent while it was down
     KeyStroke heldDown;        // the key-down that began the hold, for its replay
-    SwallowedKeys swallowed;
+    // Keys whose most recent key-down was swallowed: their key-ups are
+    // swallowed too, so no program sees half a press.
+    KeySet swallowed;
+    // Keys whose key-down reached the system and that are still down: their
+    // auto-repeat during a hold is no new press, and their key-up must pass.
+    KeySet passedDown;
 };
 
 // What the keyboard hook does with one event.
@@ -92,11 +105,18 @@ struct KeyDecision {
 // that is not in the table.
 std::uint32_t ShortcutForKey(std::uint32_t virtualKey);
 
-// Whether event is the reserved key: not injected, and either the physical
-// key below Escape (scan code 0x29 without the extended flag, whatever its
-// virtual-key code) or reservedKey with scan code 0x29 or none. The French
-// '!' key is VK_OEM_8 with scan code 0x35 and stays an ordinary key.
+// Whether event is the reserved key: either the physical key below Escape
+// (scan code 0x29 without the extended flag, whatever its virtual-key code)
+// or reservedKey with scan code 0x29 or none. The French '!' key is VK_OEM_8
+// with scan code 0x35 and stays an ordinary key. Keys injected by programs
+// count like typed ones (on-screen keyboards type that way), except a
+// VK_PACKET (its scan code is a character) and keys injected by a process of
+// lower integrity.
 bool IsReservedKey(std::uint32_t reservedKey, const KeyEvent& event);
+
+// Whether a key event is one the keyboard hook injected itself (its replay),
+// which passes untouched.
+bool IsOwnInjection(std::uint32_t flags, std::uintptr_t extraInfo);
 
 // Runs one key event through the machine: updates state and says what to do.
 KeyDecision DecideKey(ReservedKeyState& state, std::uint32_t reservedKey, const KeyEvent& event);

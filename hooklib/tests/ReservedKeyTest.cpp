@@ -86,9 +86,16 @@ TEST(ReservedKeyCodes, ThePhysicalKeyBelowEscapeOnEveryLayout) {
         {"German O umlaut (VK_OEM_3)", kOem3, 0x27, 0, false},
         {"US backslash (VK_OEM_5)", kOem5, 0x2B, 0, false},
         {"scan code 0x29 with the extended flag", kOem3, 0x29, kKeyExtended, false},
-        {"US grave, injected", kOem3, 0x29, kKeyInjected, false},
-        {"VK_OEM_8, injected", kReservedKey, 0x29, kKeyInjected, false},
-        {"VK_OEM_8 without a scan code, injected", kReservedKey, 0, kKeyInjected, false},
+        // On-screen keyboards inject what they type.
+        {"US grave, injected", kOem3, 0x29, kKeyInjected, true},
+        {"VK_OEM_8, injected", kReservedKey, 0x29, kKeyInjected, true},
+        {"VK_OEM_8 without a scan code, injected", kReservedKey, 0, kKeyInjected, true},
+        // A ")" sent as a Unicode character carries 0x29 as its scan code.
+        {"VK_PACKET for a closing parenthesis", kPacketKey, 0x29, kKeyInjected, false},
+        {"US grave, injected from lower integrity", kOem3, 0x29, kKeyInjected | kKeyLowerIlInjected,
+         false},
+        {"VK_OEM_8, injected from lower integrity", kReservedKey, 0,
+         kKeyInjected | kKeyLowerIlInjected, false},
         {"a letter", kA, 0x1E, 0, false},
     };
     for (const Case& c : cases) {
@@ -198,9 +205,9 @@ const Row kRows[] = {
     {"IdleReservedSysUp", kIdle, false, Key(SysKeyUp, kReservedKey), false, 0, 0, false, kIdle,
      false},
     // A key-up whose key-down was never swallowed gives nothing back.
-    {"IdleReservedUpUnseen", kIdle, false, Key(KeyUp, kReservedKey), false, 0, 0, true, kIdle,
+    {"IdleReservedUpUnseen", kIdle, false, Key(KeyUp, kReservedKey), false, 0, 0, false, kIdle,
      false},
-    {"IdleUsedReservedUpUnseen", kIdleUsed, false, Key(KeyUp, kReservedKey), false, 0, 0, true,
+    {"IdleUsedReservedUpUnseen", kIdleUsed, false, Key(KeyUp, kReservedKey), false, 0, 0, false,
      kIdleUsed, false},
     // A key that went down during a hold and comes up after it.
     {"IdleMarkedUp", kIdle, true, Key(KeyUp, kRightKey, kKeyExtended), true, 0, 0, false, kIdle,
@@ -216,8 +223,11 @@ const Row kRows[] = {
     {"HeldOtherDownEndsTheHold", kHeld, false, Key(KeyDown, kA), true, 0, 2, false, kIdle, false},
     {"HeldOtherSysDownEndsTheHold", kHeld, false, Key(SysKeyDown, kAlt), true, 0, 2, false, kIdle,
      false},
-    {"HeldInjectedDown", kHeld, false, Key(KeyDown, kA, kKeyInjected), true, 0, 0, false, kHeld,
-     true},
+    {"HeldInjectedDown", kHeld, false, Key(KeyDown, kA, kKeyInjected), true, 0, 2, false, kIdle,
+     false},
+    // A Unicode character is not re-made from its codes: swallowed.
+    {"HeldPacketDown", kHeld, false, KeyEvent{KeyDown, kPacketKey, 0x29, kKeyInjected}, true, 0, 0,
+     false, kHeld, true},
     // Key-ups are swallowed only after a swallowed key-down.
     {"HeldUnmarkedUp", kHeld, false, Key(KeyUp, kA), false, 0, 0, true, kHeld, false},
     {"HeldUnmarkedExtendedUp", kHeld, false, Key(KeyUp, kDownKey, kKeyExtended), false, 0, 0, false,
@@ -238,18 +248,26 @@ const Row kRows[] = {
     {"UsedOtherSysDown", kUsed, false, Key(SysKeyDown, kAlt), true, 0, 0, false, kUsed, true},
     {"UsedMarkedUp", kUsed, true, Key(KeyUp, kA), true, 0, 0, false, kUsed, false},
     {"UsedUnmarkedUp", kUsed, false, Key(KeyUp, kA), false, 0, 0, true, kUsed, false},
-    {"UsedReservedRepeat", kUsed, false, Key(KeyDown, kReservedKey), true, 0, 0, false, kHeld,
+    // A repeat keeps the hold used: its release types nothing.
+    {"UsedReservedRepeat", kUsed, false, Key(KeyDown, kReservedKey), true, 0, 0, false, kUsed,
      false},
-    {"UsedReservedUp", kUsed, false, Key(KeyUp, kReservedKey), false, 0, 0, true, kIdleUsed, false},
-    // injected events of the reserved key are like any other key
-    {"UsedInjectedReservedDown", kUsed, false, Key(KeyDown, kReservedKey, kKeyInjected), true, 0, 0,
-     false, kUsed, true},
-    {"HeldInjectedReservedUp", kHeld, false, Key(KeyUp, kReservedKey, kKeyInjected), false, 0, 0,
-     true, kHeld, false},
-    {"IdleInjectedReservedDown", kIdle, false, Key(KeyDown, kReservedKey, kKeyInjected), false, 0,
-     0, false, kIdle, false},
-    {"IdleInjectedReservedUp", kIdle, false, Key(KeyUp, kReservedKey, kKeyInjected), false, 0, 0,
+    // After a command no caret reading: the view stays where the command left it.
+    {"UsedReservedUp", kUsed, false, Key(KeyUp, kReservedKey), false, 0, 0, false, kIdleUsed,
+     false},
+    // Injected events of the reserved key (an on-screen keyboard) are the
+    // reserved key.
+    {"UsedInjectedReservedRepeat", kUsed, false, Key(KeyDown, kReservedKey, kKeyInjected), true, 0,
+     0, false, kUsed, false},
+    {"HeldInjectedReservedUp", kHeld, false, Key(KeyUp, kReservedKey, kKeyInjected), false, 0, 2,
      true, kIdle, false},
+    {"IdleInjectedReservedDown", kIdle, false, Key(KeyDown, kReservedKey, kKeyInjected), true, 0, 0,
+     false, kHeld, false},
+    {"IdleInjectedReservedUp", kIdle, false, Key(KeyUp, kReservedKey, kKeyInjected), false, 0, 0,
+     false, kIdle, false},
+    // ... unless a process of lower integrity injected them.
+    {"IdleLowerIlReservedDown", kIdle, false,
+     Key(KeyDown, kReservedKey, kKeyInjected | kKeyLowerIlInjected), false, 0, 0, false, kIdle,
+     false},
     // keys of the separate cluster take no caret reading
     {"IdleExtendedUp", kIdle, false, Key(KeyUp, kHome, kKeyExtended), false, 0, 0, false, kIdle,
      false},
@@ -305,11 +323,54 @@ TEST(ReservedKeySequence, AutoRepeatSendsOneCommandPerRepeatedKeyDown) {
                         Key(KeyDown, kUpKey), Key(KeyDown, kReservedKey), Key(KeyDown, kUpKey),
                         Key(KeyDown, kUpKey), Key(KeyUp, kUpKey), Key(KeyUp, kReservedKey)});
     EXPECT_EQ(outcome.commands, (std::vector<std::uint32_t>{Up, Up, Up}));
-    // Up's one key-up is swallowed like its repeated key-downs. The reserved
-    // key's own repeat after a command clears reservedUsed, but the later
-    // commands set it again: no replay at the end.
+    // Up's one key-up is swallowed like its repeated key-downs.
     EXPECT_EQ(outcome.swallowed, Swallowed({true, true, true, true, true, true, true, false}));
     EXPECT_TRUE(outcome.replayed.empty());
+}
+
+// Repeats Windows itself would not send during a hold, as remote-desktop
+// clients and key remappers do send them, in the order they arrive.
+TEST(ReservedKeySequence, RepeatsDuringAHoldLeaveNoKeyTypedOrHeld) {
+    struct Case {
+        const char* name;
+        std::vector<KeyEvent> events;
+        Swallowed swallowed;
+        std::vector<std::uint32_t> commands;
+    };
+    const Case cases[] = {
+        // The reserved key repeats after a command, then Up comes up and the
+        // reserved key last: nothing is typed on its release.
+        {"reserved key repeating after a command",
+         {Key(KeyDown, kReservedKey), Key(KeyDown, kUpKey, kKeyExtended),
+          Key(KeyDown, kReservedKey), Key(KeyDown, kReservedKey), Key(KeyUp, kUpKey, kKeyExtended),
+          Key(KeyUp, kReservedKey)},
+         {true, true, true, true, true, false},
+         {Up}},
+        // Shift held first; its repeats come during the hold. Its key-up
+        // reaches the system, which saw it go down, so it is not left down.
+        {"Shift held since before the hold",
+         {Key(KeyDown, kShift), Key(KeyDown, kReservedKey), Key(KeyDown, kShift),
+          Key(KeyDown, kShift), Key(KeyDown, kRightKey, kKeyExtended),
+          Key(KeyUp, kRightKey, kKeyExtended), Key(KeyDown, kShift), Key(KeyUp, kShift),
+          Key(KeyUp, kReservedKey)},
+         {false, true, true, true, true, true, true, false, false},
+         {Right}},
+        // The same before any command: the repeat does not end the hold.
+        {"A held since before an unused hold",
+         {Key(KeyDown, kA), Key(KeyDown, kReservedKey), Key(KeyDown, kA),
+          Key(KeyDown, kDownKey, kKeyExtended), Key(KeyUp, kA), Key(KeyUp, kDownKey, kKeyExtended),
+          Key(KeyUp, kReservedKey)},
+         {false, true, true, true, false, true, false},
+         {Down}},
+    };
+    for (const Case& c : cases) {
+        ReservedKeyState state{};
+        const Outcome outcome = RunKeys(state, c.events);
+        EXPECT_EQ(outcome.swallowed, c.swallowed) << c.name;
+        EXPECT_EQ(outcome.commands, c.commands) << c.name;
+        EXPECT_TRUE(outcome.replayed.empty()) << c.name;
+        EXPECT_EQ(state.reservedHeld, 0) << c.name;
+    }
 }
 
 TEST(ReservedKeySequence, ControlPressedBeforeTheReservedKeyIsReleasedForEveryProgram) {
@@ -347,7 +408,7 @@ TEST(ReservedKeySequence, KeyAfterACommandIsSwallowedWithItsKeyUp) {
 
 // A backtick typed quickly before a letter: the second key goes down before
 // the first comes up. Both reach the system, in that order, with their own
-// codes; the injected pair passes and the real key-ups pass as ordinary ones.
+// codes; the real key-ups pass as ordinary ones.
 TEST(ReservedKeySequence, LetterBeforeTheReleaseEndsTheHoldInOrder) {
     struct Layout {
         const char* name;
@@ -368,16 +429,11 @@ TEST(ReservedKeySequence, LetterBeforeTheReleaseEndsTheHoldInOrder) {
         const KeyEvent reservedUp{KeyUp, layout.reservedKey, 0x29, 0};
         KeyEvent letterUp = layout.letterDown;
         letterUp.message = KeyUp;
-        const auto injected = [](KeyEvent event) {
-            event.flags |= kKeyInjected;
-            return event;
-        };
+        // The injected pair is the hook's own and passes before the machine.
         const Outcome outcome =
-            RunKeys(state, {reservedDown, layout.letterDown, injected(reservedDown),
-                            injected(layout.letterDown), letterUp, reservedUp});
+            RunKeys(state, {reservedDown, layout.letterDown, letterUp, reservedUp});
         EXPECT_TRUE(outcome.commands.empty()) << layout.name;
-        EXPECT_EQ(outcome.swallowed, (Swallowed{true, true, false, false, false, false}))
-            << layout.name;
+        EXPECT_EQ(outcome.swallowed, (Swallowed{true, true, false, false})) << layout.name;
         const std::uint8_t letterExtended = (layout.letterDown.flags & kKeyExtended) ? 1 : 0;
         EXPECT_EQ(outcome.replayed,
                   (Strokes{{std::uint8_t(layout.reservedKey), 0x29, 0},
@@ -409,17 +465,7 @@ TEST(ReservedKeySequence, LoneReservedKeyIsReplayedWithItsOwnCodes) {
         ASSERT_EQ(release.replayCount, 2) << name;
         EXPECT_EQ(release.replay[0], (KeyStroke{std::uint8_t(key), 0x29, 0})) << name;
         EXPECT_EQ(release.replay[1], (KeyStroke{std::uint8_t(key), 0x29, kStrokeKeyUp})) << name;
-        // The replayed pair comes back injected: its key-down is typed, its
-        // key-up takes a caret reading; neither starts a new round.
-        const KeyDecision replayDown =
-            DecideKey(state, kReservedKey, KeyEvent{KeyDown, key, 0x29, kKeyInjected});
-        const KeyDecision replayUp =
-            DecideKey(state, kReservedKey, KeyEvent{KeyUp, key, 0x29, kKeyInjected});
-        EXPECT_FALSE(replayDown.swallow) << name;
-        EXPECT_EQ(replayDown.replayCount, 0) << name;
-        EXPECT_FALSE(replayUp.swallow) << name;
-        EXPECT_EQ(replayUp.replayCount, 0) << name;
-        EXPECT_TRUE(replayUp.caretStep) << name;
+        EXPECT_TRUE(release.caretStep) << name; // it typed: the caret moved
         EXPECT_EQ(state.reservedHeld, 0) << name;
     }
 }
@@ -455,6 +501,16 @@ TEST(ReservedKeySequence, KeysWithoutAScanCodeAreMarkedByTheirVirtualKey) {
                 KeyEvent{KeyDown, kA, 0, kKeyInjected}, KeyEvent{KeyUp, 0x42, 0, kKeyInjected},
                 KeyEvent{KeyUp, kA, 0, kKeyInjected}, Key(KeyUp, kReservedKey)});
     EXPECT_EQ(outcome.swallowed, Swallowed({true, true, true, false, true, false}));
+}
+
+// Only the hook's own replays are skipped: other programs' injected keys,
+// an on-screen keyboard's among them, go through the machine.
+TEST(ReservedKeyCodes, OnlyTheHooksOwnInjectionsAreItsOwn) {
+    EXPECT_TRUE(IsOwnInjection(kKeyInjected, kOwnInjection));
+    EXPECT_TRUE(IsOwnInjection(kKeyInjected | kKeyExtended, kOwnInjection));
+    EXPECT_FALSE(IsOwnInjection(kKeyInjected, 0));
+    EXPECT_FALSE(IsOwnInjection(kKeyInjected, kOwnInjection + 1));
+    EXPECT_FALSE(IsOwnInjection(0, kOwnInjection)); // typed keys carry what a driver gives
 }
 
 // After a desktop or session switch the key-ups of a hold may never come.
