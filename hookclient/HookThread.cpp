@@ -25,12 +25,18 @@ void HookThread::Turn() {
     // long), so the thread never sleeps. MWMO_INPUTAVAILABLE: messages that
     // are already in the queue wake the wait too, not only new ones.
     const HANDLE stop = GetStopEvent();
-    if (WaitForMessages(1, &stop, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0) {
+    if (WaitForMessages(1, &stop, kHookCheckMilliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
+        WAIT_OBJECT_0) {
         return;
     }
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         // Dropped: neither translated nor dispatched.
+    }
+    // Only this thread can install them again: the system calls low-level
+    // hooks on the thread that installed them.
+    if (loader.RenewHooks != nullptr) {
+        loader.RenewHooks();
     }
 }
 

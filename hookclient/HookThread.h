@@ -40,9 +40,11 @@ public:
 protected:
     void OnStart() override;
     void OnStop() override;
-    // Waits, without a time-out, until a message arrives or the stop event is
-    // signalled, then takes every message of the queue and drops it (WM_QUIT
-    // included). The hooks are called back while the messages are taken.
+    // Waits until a message arrives, the stop event is signalled or a second
+    // has passed, then takes every message of the queue and drops it (WM_QUIT
+    // included), and has the library install the low-level hooks again if
+    // the system removed them. The hooks are called back while the messages
+    // are taken.
     void Turn() override;
 
     // The wait of Turn: MsgWaitForMultipleObjectsEx with these arguments.
@@ -55,6 +57,9 @@ private:
 
     PellomarckLoader loader;
 };
+
+// How often the hook thread looks whether its hooks are still installed.
+inline constexpr DWORD kHookCheckMilliseconds = 1000;
 
 extern const wchar_t kInstallFailedText[]; // "Unable to install hook!"
 extern const wchar_t kFailureCaption[];    // "Glimra"

@@ -51,6 +51,8 @@ PellomarckLoader::PellomarckLoader(const wchar_t* fileName) {
     GetWindowMessage = Find<GetWindowMessageEntry>(library, "GetWindowMessage");
     ParkCursor = Find<ParkCursorEntry>(library, "ParkCursor");
     ForgetHeldKeys = Find<ForgetHeldKeysEntry>(library, "ForgetHeldKeys");
+    RenewHooks = Find<RenewHooksEntry>(library, "RenewHooks");
+    MouseButtonTime = Find<MouseButtonTimeEntry>(library, "MouseButtonTime");
 }
 
 PellomarckLoader::~PellomarckLoader() {

@@ -1,6 +1,6 @@
 #pragma once
 // Binds the hook library at run time: loads it from the program's own
-// directory and looks up its six exports. Every caller tests an entry for
+// directory and looks up its eight exports. Every caller tests an entry for
 // null before calling it. Windows only.
 
 #include "hooklib/CursorReport.h"
@@ -18,6 +18,8 @@ public:
     using GetWindowMessageEntry = UINT(WINAPI*)();
     using ParkCursorEntry = BOOL(WINAPI*)();
     using ForgetHeldKeysEntry = BOOL(WINAPI*)();
+    using RenewHooksEntry = BOOL(WINAPI*)();
+    using MouseButtonTimeEntry = BOOL(WINAPI*)(DWORD* tick);
 
     static constexpr const wchar_t* kLibraryFileName = L"Pellomarck.dll";
 
@@ -46,6 +48,11 @@ public:
     ParkCursorEntry ParkCursor = nullptr;
     // Has the keyboard hook forget the keys it holds (after a session change).
     ForgetHeldKeysEntry ForgetHeldKeys = nullptr;
+    // On the hook thread: installs the low-level hooks again when the system
+    // has removed them.
+    RenewHooksEntry RenewHooks = nullptr;
+    // The tick count of the last mouse button event the hooks saw.
+    MouseButtonTimeEntry MouseButtonTime = nullptr;
 };
 
 // The full path of fileName in the directory of the program's executable;

@@ -8,33 +8,9 @@ const wchar_t kRefreshMessageName[] = L"Pellomarck_Refresh_Message";
 
 namespace {
 
-static_assert(sizeof(void*) != 4 || sizeof(CURSORINFO) == 20, "cbSize of the 32-bit structure");
 static_assert(kKeyExtended == LLKHF_EXTENDED && kKeyInjected == LLKHF_INJECTED);
+static_assert(kKeyLowerIlInjected == LLKHF_LOWER_IL_INJECTED && kPacketKey == VK_PACKET);
 static_assert(kStrokeExtended == KEYEVENTF_EXTENDEDKEY && kStrokeKeyUp == KEYEVENTF_KEYUP);
-
-// Shares the calling thread's input state with the foreground thread's for
-// the life of the object, so GetCursorInfo answers for the foreground
-// application.
-class ForegroundInput {
-public:
-    ForegroundInput() : self(GetCurrentThreadId()) {
-        const DWORD foreground = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
-        if (foreground != 0 && foreground != self && AttachThreadInput(self, foreground, TRUE)) {
-            attachedTo = foreground;
-        }
-    }
-    ~ForegroundInput() {
-        if (attachedTo != 0) {
-            AttachThreadInput(self, attachedTo, FALSE);
-        }
-    }
-    ForegroundInput(const ForegroundInput&) = delete;
-    ForegroundInput& operator=(const ForegroundInput&) = delete;
-
-private:
-    DWORD self;
-    DWORD attachedTo = 0;
-};
 
 bool Obtained(DWORD waitResult) {
     // An abandoned mutex is owned by the caller all the same and must be
@@ -113,7 +89,7 @@ void CaretStep(HookContext& context) {
     if (!TryLock(*context.shared)) {
         return;
     }
-    const ScreenPoint caret = CaretScreenPosition();
+    const ScreenPoint caret = CaretScreenPosition(context.shared->dpiCalls);
     if (caret.x != 0 && caret.y != 0) {
         context.tracking->kind = Caret;
         context.tracking->caretX = caret.x;
@@ -129,20 +105,7 @@ POINT KeepPointWithin(POINT point, const RECT& rect) {
                  KeepWithin(point.y, rect.top, rect.bottom)};
 }
 
-void RefreshPointer(CursorReport& tracking) {
-    const ForegroundInput input;
-    CURSORINFO info{};
-    info.cbSize = sizeof(info);
-    if (GetCursorInfo(&info)) {
-        if (info.hCursor != nullptr) {
-            tracking.cursor = info.hCursor;
-        }
-        tracking.pointerX = info.ptScreenPos.x;
-        tracking.pointerY = info.ptScreenPos.y;
-    }
-}
-
-ScreenPoint CaretScreenPosition() {
+ScreenPoint CaretScreenPosition(const DpiCalls& calls) {
     // GetCaretPos succeeds with 0, 0 for a thread that has no caret, and
     // answers in the caret window's client terms: ask the foreground thread
     // whether it has a caret and where, and map that to the screen.
@@ -153,19 +116,29 @@ ScreenPoint CaretScreenPosition() {
         return ScreenPoint{0, 0};
     }
     POINT caret{thread.rcCaret.left, thread.rcCaret.top};
-    if (!ClientToScreen(thread.hwndCaret, &caret)) {
+    if (!CaretToScreen(calls, thread.hwndCaret, caret)) {
         return ScreenPoint{0, 0};
     }
     return ScreenPoint{caret.x, caret.y};
 }
 
+UINT RefreshMessage(SharedHookState& shared) {
+    if (shared.refreshMessage == 0) {
+        shared.refreshMessage = RegisterWindowMessageW(kRefreshMessageName);
+    }
+    return shared.refreshMessage;
+}
+
 BOOL InstallHooks(HookContext& context, HWND target, const HookProcedures& procedures) {
     SharedHookState& shared = *context.shared;
     shared.targetWindow = target;
+    RefreshMessage(shared);
     // Flags left set by an earlier run would swallow every key-down of the
     // desktop until the reserved key went down and up once more.
     ResetReservedKey(shared.keys);
     shared.keysResetRequested = 0;
+    shared.procedures = procedures;
+    shared.watch = HookWatch{GetTickCount(), 0, false};
     if (shared.mouseHook == nullptr) {
         shared.mouseHook = SetWindowsHookExW(WH_MOUSE_LL, procedures.mouse, shared.module, 0);
     }
@@ -174,18 +147,22 @@ BOOL InstallHooks(HookContext& context, HWND target, const HookProcedures& proce
             SetWindowsHookExW(WH_KEYBOARD_LL, procedures.keyboard, shared.module, 0);
     }
     if (shared.winEventHook == nullptr) {
-        // Only the system events the callback handles (foreground and desktop
-        // changes): the flood of object events of the whole desktop would
-        // otherwise queue on this thread, which must answer the low-level
-        // hooks at once. The program takes focus and caret events on a
-        // thread of its own.
+        // Only the desktop switch, the one event the callback handles: any
+        // other would queue on this thread, which must answer the low-level
+        // hooks at once. The program takes focus, caret and foreground
+        // events on a thread of its own.
         shared.winEventHook =
-            SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_DESKTOPSWITCH, shared.module,
+            SetWinEventHook(EVENT_SYSTEM_DESKTOPSWITCH, EVENT_SYSTEM_DESKTOPSWITCH, shared.module,
                             procedures.windowEvent, 0, 0, WINEVENT_OUTOFCONTEXT);
     }
     CreateSyncObjects(shared);
     shared.toLogicalPoint = LookUpPhysicalToLogicalPoint();
-    RefreshPointer(*context.tracking);
+    shared.dpiCalls = SystemDpiCalls();
+    POINT pointer{};
+    if (GetCursorPos(&pointer)) {
+        context.tracking->pointerX = pointer.x;
+        context.tracking->pointerY = pointer.y;
+    }
     return shared.mouseHook != nullptr && shared.keyboardHook != nullptr &&
            shared.winEventHook != nullptr;
 }
@@ -207,6 +184,44 @@ BOOL UninstallHooks(HookContext& context) {
     return closed;
 }
 
+BOOL RenewHooks(HookContext& context) {
+    SharedHookState& shared = *context.shared;
+    if (shared.mouseHook == nullptr && shared.keyboardHook == nullptr) {
+        return FALSE; // not installed (or removed by the program itself)
+    }
+    LASTINPUTINFO input{};
+    input.cbSize = sizeof(input);
+    const DWORD now = GetTickCount();
+    if (!GetLastInputInfo(&input) || !HooksLookRemoved(shared.watch, input.dwTime, now)) {
+        return FALSE;
+    }
+    // The new hooks first, then the old ones go: no input finds none.
+    // Removing a hook the system removed already fails without harm.
+    const HHOOK mouse = SetWindowsHookExW(WH_MOUSE_LL, shared.procedures.mouse, shared.module, 0);
+    const HHOOK keyboard =
+        SetWindowsHookExW(WH_KEYBOARD_LL, shared.procedures.keyboard, shared.module, 0);
+    if (mouse != nullptr) {
+        UnhookWindowsHookEx(shared.mouseHook);
+        shared.mouseHook = mouse;
+    }
+    if (keyboard != nullptr) {
+        UnhookWindowsHookEx(shared.keyboardHook);
+        shared.keyboardHook = keyboard;
+    }
+    // The key-ups of whatever was held went by unseen.
+    ResetReservedKey(shared.keys);
+    shared.watch = HookWatch{now, now, true};
+    return mouse != nullptr && keyboard != nullptr;
+}
+
+BOOL LastMouseButton(const HookContext& context, DWORD* tick) {
+    if (tick == nullptr || InterlockedCompareExchange(&context.shared->buttonSeen, 0, 0) == 0) {
+        return FALSE;
+    }
+    *tick = static_cast<DWORD>(InterlockedCompareExchange(&context.shared->lastButtonTick, 0, 0));
+    return TRUE;
+}
+
 CursorReport* Poll(HookContext& context, DWORD milliseconds) {
     SharedHookState& shared = *context.shared;
     if (shared.refreshEvent == nullptr) {
@@ -215,6 +230,9 @@ CursorReport* Poll(HookContext& context, DWORD milliseconds) {
     // News and time-out go on alike.
     WaitForSingleObject(shared.refreshEvent, milliseconds);
     if (!TryLock(shared)) {
+        // The previous copy's news was applied already: applied again it
+        // could win over newer news from elsewhere.
+        context.published->kind = None;
         return context.published;
     }
     // Reset inside the lock and before the copy: a writer that comes after
@@ -249,12 +267,39 @@ BOOL RequestKeyReset(HookContext& context) {
     return TRUE;
 }
 
+namespace {
+
+bool IsButtonMessage(WPARAM message) {
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONUP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 LRESULT MouseEvent(HookContext& context, int code, WPARAM message, LPARAM event) {
     SharedHookState& shared = *context.shared;
-    if (code >= 0 && TargetIsWindow(shared) && message == WM_MOUSEMOVE && TryLock(shared)) {
+    shared.watch.lastHookCall = GetTickCount();
+    if (code >= 0 && IsButtonMessage(message)) {
+        // For the focus tracker: a focus change right after a click was
+        // made with the mouse.
+        InterlockedExchange(&shared.lastButtonTick, static_cast<LONG>(shared.watch.lastHookCall));
+        InterlockedExchange(&shared.buttonSeen, 1);
+    }
+    // Only the event's own point: nothing of another thread is read here.
+    if (code >= 0 && message == WM_MOUSEMOVE && TargetIsWindow(shared) && TryLock(shared)) {
         CursorReport& tracking = *context.tracking;
         tracking.kind = Pointer;
-        RefreshPointer(tracking); // the shape; its position is the one before this move
         const POINT destination =
             MoveDestination(shared, reinterpret_cast<const MSLLHOOKSTRUCT*>(event)->pt);
         tracking.pointerX = destination.x;
@@ -266,25 +311,36 @@ LRESULT MouseEvent(HookContext& context, int code, WPARAM message, LPARAM event)
 
 LRESULT KeyboardEvent(HookContext& context, int code, WPARAM message, LPARAM event) {
     SharedHookState& shared = *context.shared;
-    if (code < 0 || !TargetIsWindow(shared)) {
+    shared.watch.lastHookCall = GetTickCount();
+    const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(event);
+    if (code < 0 || !TargetIsWindow(shared) || IsOwnInjection(key->flags, key->dwExtraInfo)) {
         return CallNextHookEx(shared.keyboardHook, code, message, event);
     }
     if (InterlockedExchange(&shared.keysResetRequested, 0) != 0) {
         ResetReservedKey(shared.keys);
     }
-    const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(event);
     const KeyEvent keyEvent{static_cast<std::uint32_t>(message), key->vkCode, key->scanCode,
                             key->flags};
     // The state is final before anything is injected: the system may call
-    // this procedure again for the injected events before keybd_event returns.
+    // this procedure again for the injected events before SendInput returns.
     const KeyDecision decision = DecideKey(shared.keys, shared.reservedKey, keyEvent);
     if (decision.command != 0) {
         // Does not wait for the target's thread.
         SendNotifyMessageW(shared.targetWindow, shared.refreshMessage, decision.command, 0);
     }
-    for (int i = 0; i < decision.replayCount; ++i) {
-        const KeyStroke& stroke = decision.replay[i];
-        keybd_event(stroke.virtualKey, stroke.scanCode, stroke.flags, 0);
+    if (decision.replayCount > 0) {
+        // One call, so no other input falls between the strokes; marked as
+        // this hook's own, so they pass it untouched.
+        INPUT inputs[2]{};
+        for (int i = 0; i < decision.replayCount; ++i) {
+            const KeyStroke& stroke = decision.replay[i];
+            inputs[i].type = INPUT_KEYBOARD;
+            inputs[i].ki.wVk = stroke.virtualKey;
+            inputs[i].ki.wScan = stroke.scanCode;
+            inputs[i].ki.dwFlags = stroke.flags;
+            inputs[i].ki.dwExtraInfo = kOwnInjection;
+        }
+        SendInput(decision.replayCount, inputs, sizeof(INPUT));
     }
     if (decision.caretStep) {
         CaretStep(context);
@@ -295,46 +351,11 @@ LRESULT KeyboardEvent(HookContext& context, int code, WPARAM message, LPARAM eve
     return CallNextHookEx(shared.keyboardHook, code, message, event);
 }
 
-void WindowEvent(HookContext& context, DWORD event, HWND window) {
-    SharedHookState& shared = *context.shared;
-    CursorReport& tracking = *context.tracking;
+void WindowEvent(HookContext& context, DWORD event, HWND) {
     if (event == EVENT_SYSTEM_DESKTOPSWITCH) {
         // Key-ups of keys held now go to the other desktop.
-        ResetReservedKey(shared.keys);
-        return;
+        ResetReservedKey(context.shared->keys);
     }
-    if (event != EVENT_SYSTEM_FOREGROUND || window == nullptr || !TargetIsWindow(shared)) {
-        return;
-    }
-    if (window == static_cast<HWND>(tracking.focusWindow) && GetFocus() == window) {
-        return;
-    }
-    if (!TryLock(shared)) {
-        return;
-    }
-    const ScreenPoint caret = CaretScreenPosition();
-    if (caret.x != 0 && caret.y != 0) {
-        tracking.kind = Caret;
-        tracking.caretX = caret.x;
-        tracking.caretY = caret.y;
-    } else {
-        tracking.focusWindow = window;
-        tracking.kind = FocusWindow;
-        RECT r{};
-        GetWindowRect(window, &r);
-        const HWND focus = GetFocus();
-        if (focus != nullptr) {
-            tracking.focusWindow = focus;
-            RECT q{};
-            GetWindowRect(focus, &q);
-            tracking.focusX = (q.left + q.right) / 2 + r.left;
-            tracking.focusY = (q.top + q.bottom) / 2 + r.top;
-        } else {
-            tracking.focusX = (r.left + r.right) / 2;
-            tracking.focusY = (r.top + r.bottom) / 2;
-        }
-    }
-    Publish(shared);
 }
 
 } // namespace Pellomarck

@@ -9,13 +9,6 @@ namespace Pellomarck {
 
 extern const wchar_t kRefreshMessageName[]; // "Pellomarck_Refresh_Message"
 
-// The procedures the library installs.
-struct HookProcedures {
-    HOOKPROC mouse;
-    HOOKPROC keyboard;
-    WINEVENTPROC windowEvent;
-};
-
 struct ScreenPoint {
     LONG x;
     LONG y;
@@ -31,6 +24,17 @@ BOOL Park(HookContext& context);
 // Has the keyboard procedure forget the reserved key's hold and every
 // swallowed key-down before its next event; callable from any thread.
 BOOL RequestKeyReset(HookContext& context);
+// "Pellomarck_Refresh_Message", registered on the first call (never under
+// the loader lock).
+UINT RefreshMessage(SharedHookState& shared);
+// On the thread that installed the hooks: when input reached no low-level
+// hook for a second (see HooksLookRemoved), installs both again and forgets
+// the keys they held; at most once every few seconds. The lock and the event
+// stay, since the poll may be waiting on them. True when it installed them.
+BOOL RenewHooks(HookContext& context);
+// The tick count (GetTickCount) of the last mouse button event the mouse
+// procedure saw; false before the first.
+BOOL LastMouseButton(const HookContext& context, DWORD* tick);
 
 // Hook procedure bodies.
 LRESULT MouseEvent(HookContext& context, int code, WPARAM message, LPARAM event);
@@ -42,11 +46,8 @@ void WindowEvent(HookContext& context, DWORD event, HWND window);
 // nothing.
 POINT KeepPointWithin(POINT point, const RECT& rect);
 
-// Reads the cursor handle and position into tracking, with this thread's
-// input attached to the foreground thread's.
-void RefreshPointer(CursorReport& tracking);
 // The foreground thread's caret in screen pixels; 0, 0 when it has none.
 // A result counts as a caret only when x and y are both non-zero.
-ScreenPoint CaretScreenPosition();
+ScreenPoint CaretScreenPosition(const DpiCalls& calls);
 
 } // namespace Pellomarck

@@ -9,9 +9,7 @@ namespace {
 
 using namespace Pellomarck;
 
-SharedHookState gShared = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, kReservedKey, {}, 0, nullptr, nullptr, nullptr, 0,
-};
+SharedHookState gShared{.reservedKey = kReservedKey};
 
 CursorReport gTracking{};
 CursorReport gPublished{};
@@ -46,7 +44,7 @@ CursorReport* WINAPI PollCursorData(DWORD milliseconds) {
 }
 
 UINT WINAPI GetWindowMessage() {
-    return gShared.refreshMessage;
+    return RefreshMessage(gShared);
 }
 
 BOOL WINAPI ParkCursor() {
@@ -57,10 +55,18 @@ BOOL WINAPI ForgetHeldKeys() {
     return RequestKeyReset(gContext);
 }
 
+BOOL WINAPI RenewHooks() {
+    return Pellomarck::RenewHooks(gContext);
+}
+
+BOOL WINAPI MouseButtonTime(DWORD* tick) {
+    return LastMouseButton(gContext, tick);
+}
+
 BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+    // Nothing that may load or wait: this runs under the loader lock.
     if (reason == DLL_PROCESS_ATTACH) {
         gShared.module = module;
-        gShared.refreshMessage = RegisterWindowMessageW(kRefreshMessageName);
     }
     return TRUE;
 }

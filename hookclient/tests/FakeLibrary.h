@@ -30,6 +30,7 @@ public:
     HMODULE Module() const { return module; }
     LONG InstallCalls() const { return Call<LONG>("InstallCalls"); }
     LONG UninstallCalls() const { return Call<LONG>("UninstallCalls"); }
+    LONG RenewCalls() const { return Call<LONG>("RenewCalls"); }
     HWND LastTarget() const { return Call<HWND>("LastTarget"); }
 
 private:

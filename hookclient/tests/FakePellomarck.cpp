@@ -8,6 +8,7 @@
 namespace {
 LONG gInstallCalls = 0;
 LONG gUninstallCalls = 0;
+LONG gRenewCalls = 0;
 HWND gLastTarget = nullptr;
 Pellomarck::CursorReport gReport{};
 } // namespace
@@ -29,6 +30,11 @@ Pellomarck::CursorReport* WINAPI PollCursorData(DWORD) {
     return &gReport;
 }
 
+BOOL WINAPI RenewHooks() {
+    InterlockedIncrement(&gRenewCalls);
+    return FALSE;
+}
+
 UINT WINAPI GetWindowMessage() {
     return 0xC0DE;
 }
@@ -38,6 +44,9 @@ LONG WINAPI InstallCalls() {
 }
 LONG WINAPI UninstallCalls() {
     return gUninstallCalls;
+}
+LONG WINAPI RenewCalls() {
+    return gRenewCalls;
 }
 HWND WINAPI LastTarget() {
     return gLastTarget;

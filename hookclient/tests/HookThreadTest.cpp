@@ -74,6 +74,12 @@ TEST(HookThread, FailedInstallShowsTheBoxYetAsksForTheMessageAndUninstallsTwice)
         EXPECT_EQ(fake.InstallCalls(), 1);
         EXPECT_EQ(fake.LastTarget(), owner.window.Handle());
         EXPECT_EQ(fake.UninstallCalls(), 0);
+        // A quiet second: the thread looks whether its hooks are still there.
+        const ULONGLONG end = GetTickCount64() + 10000;
+        while (fake.RenewCalls() == 0 && GetTickCount64() < end) {
+            Sleep(20);
+        }
+        EXPECT_GE(fake.RenewCalls(), 1);
         thread.Stop();
         EXPECT_EQ(fake.UninstallCalls(), 1); // OnStop
     }
@@ -194,7 +200,7 @@ TEST(HookThread, OneWakeTakesEveryQueuedMessageAndTheThreadOnlyEverWaitsForMessa
     for (const WatchedHookThread::Wait& wait : thread.waits) {
         EXPECT_EQ(wait.count, 1u);
         EXPECT_EQ(wait.handle, stop);
-        EXPECT_EQ(wait.milliseconds, INFINITE);
+        EXPECT_EQ(wait.milliseconds, Dededid::kHookCheckMilliseconds);
         EXPECT_EQ(wait.wakeMask, static_cast<DWORD>(QS_ALLINPUT));
         EXPECT_EQ(wait.flags, static_cast<DWORD>(MWMO_INPUTAVAILABLE));
     }

@@ -228,7 +228,6 @@ TEST_F(PrivateHookState, NothingIsHeldOrSentWhileTheTargetIsNoWindow) {
     EXPECT_EQ(Key(WM_KEYUP, kReservedKey), 0);
     EXPECT_EQ(shared.keys.reservedHeld, 1);
     EXPECT_EQ(Mouse(WM_MOUSEMOVE), 0);
-    WindowEvent(context, EVENT_SYSTEM_FOREGROUND, target.Handle());
     EXPECT_EQ(tracking.kind, None);
     EXPECT_FALSE(IsSignalled(shared.refreshEvent));
     shared.targetWindow = target.Handle();
@@ -244,16 +243,17 @@ TEST_F(PrivateHookState, HooksDropTheirObservationWhileTheLockIsHeld) {
         const LockHolder held(shared.interlock);
         EXPECT_EQ(Mouse(WM_MOUSEMOVE), 0);
         EXPECT_EQ(Key(WM_KEYUP, 'A'), 0);
-        WindowEvent(context, EVENT_SYSTEM_FOREGROUND, target.Handle());
         EXPECT_EQ(tracking.kind, None);
         EXPECT_EQ(tracking.pointerX, -5);
-        EXPECT_EQ(tracking.focusWindow, nullptr);
         EXPECT_FALSE(IsSignalled(shared.refreshEvent));
-        // The poll, too, gives the previous copy back without waiting.
+        // The poll, too, returns without waiting, and reports nothing new:
+        // the previous copy's caret, applied again, could win over newer
+        // news from elsewhere.
         published.kind = Caret;
         published.caretX = 77;
-        const CursorReport before = published;
+        CursorReport before = published;
         EXPECT_EQ(Poll(context, 0), &published);
+        before.kind = None;
         EXPECT_EQ(std::memcmp(&published, &before, sizeof(before)), 0);
     }
     EXPECT_EQ(Mouse(WM_MOUSEMOVE), 0);
@@ -312,19 +312,39 @@ TEST(KeepPointWithin, GivesTheNearestPointInsideAndLeavesAnEmptyRectAlone) {
     }
 }
 
-TEST_F(PrivateHookState, ClicksAndWheelTurnsRecordNothing) {
-    for (const UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_MOUSEWHEEL}) {
+// Clicks only leave their time, which the focus tracker asks for; wheel
+// turns and moves leave none.
+TEST_F(PrivateHookState, ClicksRecordOnlyTheirTimeAndWheelTurnsNothing) {
+    DWORD tick = 0;
+    EXPECT_FALSE(LastMouseButton(context, &tick));
+    EXPECT_EQ(Mouse(WM_MOUSEWHEEL), 0);
+    EXPECT_EQ(Mouse(WM_MOUSEMOVE), 0);
+    EXPECT_FALSE(LastMouseButton(context, &tick));
+    tracking.kind = None;
+    ResetEvent(shared.refreshEvent);
+    for (const UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_XBUTTONUP}) {
+        const DWORD before = GetTickCount();
         EXPECT_EQ(Mouse(message), 0);
+        ASSERT_TRUE(LastMouseButton(context, &tick)) << message;
+        EXPECT_LE(tick - before, GetTickCount() - before) << message;
     }
     EXPECT_EQ(tracking.kind, None);
     EXPECT_FALSE(IsSignalled(shared.refreshEvent));
 }
 
-TEST_F(PrivateHookState, WindowEventsOtherThanForegroundChangesAreIgnored) {
-    WindowEvent(context, EVENT_OBJECT_CREATE, target.Handle());
-    WindowEvent(context, EVENT_SYSTEM_FOREGROUND, nullptr);
+// Where the view goes after a foreground change is the focus tracker's
+// decision alone: the library records none, and ends no hold for one.
+TEST_F(PrivateHookState, WindowEventsOtherThanADesktopSwitchChangeNothing) {
+    RecordingWindow other(L"Other", WS_POPUP | WS_VISIBLE, RECT{100, 50, 301, 251});
+    EXPECT_EQ(Key(WM_KEYDOWN, kReservedKey), 1);
+    for (const DWORD event : {DWORD(EVENT_SYSTEM_FOREGROUND), DWORD(EVENT_OBJECT_CREATE),
+                              DWORD(EVENT_SYSTEM_CAPTURESTART)}) {
+        WindowEvent(context, event, other.Handle());
+    }
     EXPECT_EQ(tracking.kind, None);
+    EXPECT_EQ(tracking.focusWindow, nullptr);
     EXPECT_FALSE(IsSignalled(shared.refreshEvent));
+    EXPECT_EQ(shared.keys.reservedHeld, 1);
 }
 
 // A low-level keyboard hook of the test's own: it records the injected key
@@ -370,8 +390,30 @@ TEST_F(PrivateHookState, LoneReservedKeyIsReplayedToTheSystem) {
     for (const KBDLLHOOKSTRUCT& key : gSeenKeys) {
         EXPECT_EQ(key.scanCode, 0x29u);
         EXPECT_NE(key.flags & LLKHF_INJECTED, 0u);
+        EXPECT_EQ(key.dwExtraInfo, kOwnInjection);
     }
     EXPECT_TRUE(Commands().empty());
+}
+
+// The hook's own replay passes it untouched, even the reserved key; the same
+// key injected by another program (an on-screen keyboard) is the reserved
+// key, unless that program runs at a lower integrity level.
+TEST_F(PrivateHookState, OnlyItsOwnInjectedKeysPassTheHookUntouched) {
+    const auto injected = [&](UINT message, ULONG_PTR extraInfo, DWORD flags = LLKHF_INJECTED) {
+        KBDLLHOOKSTRUCT event{VK_OEM_3, kReservedScanCode, flags, 0, extraInfo};
+        return KeyboardEvent(context, HC_ACTION, message, reinterpret_cast<LPARAM>(&event));
+    };
+    EXPECT_EQ(injected(WM_KEYDOWN, kOwnInjection), 0);
+    EXPECT_EQ(shared.keys.reservedHeld, 0);
+    EXPECT_EQ(injected(WM_KEYDOWN, 0, LLKHF_INJECTED | LLKHF_LOWER_IL_INJECTED), 0);
+    EXPECT_EQ(shared.keys.reservedHeld, 0);
+    EXPECT_EQ(injected(WM_KEYDOWN, 0), 1); // the on-screen keyboard's Glimra key
+    EXPECT_EQ(shared.keys.reservedHeld, 1);
+    EXPECT_EQ(Key(WM_KEYDOWN, VK_UP, LLKHF_EXTENDED | LLKHF_INJECTED), 1);
+    EXPECT_EQ(Key(WM_KEYUP, VK_UP, LLKHF_EXTENDED | LLKHF_INJECTED), 1);
+    EXPECT_EQ(injected(WM_KEYUP, 0), 0);
+    EXPECT_EQ(Commands(), std::vector<WPARAM>{Up});
+    EXPECT_EQ(shared.keys.reservedHeld, 0);
 }
 
 // The US layout's key below Escape, then a letter before its release: the
@@ -435,8 +477,8 @@ TEST_F(PrivateHookState, SwallowedKeysNeverReachTheFocusedWindow) {
     ASSERT_NE(hook, nullptr);
     // The desktop cannot type the reserved key: its key-down comes made up.
     EXPECT_EQ(Key(WM_KEYDOWN, kReservedKey), 1);
-    TypeKey('A');
     TypeKey(VK_RIGHT, KEYEVENTF_EXTENDEDKEY);
+    TypeKey('A');
     PumpUntilTrue([&] { return !Commands().empty(); }, 5000);
     HookTest::PumpUntil(nullptr, 50);
     EXPECT_EQ(Commands(), std::vector<WPARAM>{Right});
@@ -450,6 +492,57 @@ TEST_F(PrivateHookState, SwallowedKeysNeverReachTheFocusedWindow) {
     gInstalledContext = nullptr;
     EXPECT_EQ(focused.typed, L"b");
     EXPECT_EQ(Commands(), std::vector<WPARAM>{Right});
+}
+
+LRESULT CALLBACK PrivateMouseProc(int code, WPARAM message, LPARAM event) {
+    return MouseEvent(*gInstalledContext, code, message, event);
+}
+void CALLBACK PrivateWindowEventProc(HWINEVENTHOOK, DWORD event, HWND window, LONG, LONG, DWORD,
+                                     DWORD) {
+    WindowEvent(*gInstalledContext, event, window);
+}
+
+// Windows removes a low-level hook that kept input waiting too long and says
+// nothing; here the test removes them behind the state's back. Input that
+// then reaches no hook for a second brings them back, with the lock and the
+// event the poll may be waiting on kept.
+TEST_F(PrivateHookState, HooksTheSystemRemovedAreInstalledAgain) {
+    gInstalledContext = &context;
+    shared.module = GetModuleHandleW(nullptr);
+    shared.refreshEvent = nullptr;
+    shared.interlock = nullptr;
+    ASSERT_TRUE(InstallHooks(
+        context, target.Handle(),
+        HookProcedures{PrivateMouseProc, PrivateKeyboardProc, PrivateWindowEventProc}));
+    const SharedHookState installed = shared;
+    const auto pointerReaches = [&](LONG x) {
+        return PumpUntilTrue([&] { return tracking.pointerX == x; }, 5000);
+    };
+    HookTest::MovePointerTo(300, 310);
+    ASSERT_TRUE(pointerReaches(300));
+    HookTest::PumpUntil(nullptr, 1200);
+    EXPECT_FALSE(RenewHooks(context)); // every input reached a hook
+
+    UnhookWindowsHookEx(shared.mouseHook);
+    UnhookWindowsHookEx(shared.keyboardHook);
+    shared.keys.reservedHeld = 1; // a hold whose key-up now goes by unseen
+    HookTest::MovePointerTo(320, 330);
+    EXPECT_FALSE(pointerReaches(320)); // no hook any more (waits the whole five seconds)
+    EXPECT_TRUE(RenewHooks(context));
+    EXPECT_NE(shared.mouseHook, installed.mouseHook);
+    EXPECT_NE(shared.keyboardHook, installed.keyboardHook);
+    EXPECT_EQ(shared.winEventHook, installed.winEventHook);
+    EXPECT_EQ(shared.refreshEvent, installed.refreshEvent);
+    EXPECT_EQ(shared.interlock, installed.interlock);
+    EXPECT_EQ(shared.keys.reservedHeld, 0);
+    EXPECT_FALSE(RenewHooks(context)); // not again so soon
+    HookTest::MovePointerTo(340, 350);
+    EXPECT_TRUE(pointerReaches(340));
+
+    EXPECT_TRUE(UninstallHooks(context));
+    EXPECT_FALSE(RenewHooks(context)); // nothing to renew once removed
+    EXPECT_EQ(shared.mouseHook, nullptr);
+    gInstalledContext = nullptr;
 }
 
 LRESULT CALLBACK PassOn(int code, WPARAM wParam, LPARAM lParam) {

@@ -58,6 +58,8 @@ TEST(PellomarckLibrary, ExportsAreFoundByTheirPlainNames) {
     EXPECT_NE(loader.GetWindowMessage, nullptr);
     EXPECT_NE(loader.ParkCursor, nullptr);
     EXPECT_NE(loader.ForgetHeldKeys, nullptr);
+    EXPECT_NE(loader.RenewHooks, nullptr);
+    EXPECT_NE(loader.MouseButtonTime, nullptr);
     EXPECT_NE(GetProcAddress(loader.Module(), "DllMain"), nullptr);
     EXPECT_EQ(GetProcAddress(loader.Module(), "InstallHook@4"), nullptr);
     // Before any installation, too, every process gets the same id.
@@ -344,26 +346,6 @@ TEST_F(HookedLibrary, ParkCursorPutsThePointerAtTheCentre) {
     EXPECT_EQ(parked.kind, Pellomarck::Pointer);
     EXPECT_EQ(parked.pointerX, x);
     EXPECT_EQ(parked.pointerY, y);
-}
-
-TEST_F(HookedLibrary, ForegroundWindowWithoutCaretRecordsItsCentre) {
-    RecordingWindow window(L"No caret", WS_POPUP | WS_VISIBLE, RECT{100, 50, 301, 251});
-    SetForegroundWindow(window.Handle());
-    ASSERT_EQ(GetForegroundWindow(), window.Handle());
-    // Wine 8 does not raise this event for foreground changes itself (Windows
-    // does), and may skip a notification until the thread has fetched
-    // messages since the hook was set: raise it between polls.
-    const double end = NowMs() + 5000;
-    CursorReport report{};
-    do {
-        PumpUntil(nullptr, 0);
-        NotifyWinEvent(EVENT_SYSTEM_FOREGROUND, window.Handle(), OBJID_WINDOW, CHILDID_SELF);
-        report = *loader.PollCursorData(20);
-    } while (report.kind != Pellomarck::FocusWindow && NowMs() < end);
-    EXPECT_EQ(report.kind, Pellomarck::FocusWindow);
-    EXPECT_EQ(report.focusWindow, window.Handle());
-    EXPECT_EQ(report.focusX, 200);
-    EXPECT_EQ(report.focusY, 150);
 }
 
 TEST_F(HookedLibrary, KeyUpInAWindowWithACaretRecordsTheCaret) {
