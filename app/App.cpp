@@ -185,7 +185,8 @@ void App::OnCreate() {
     hookThread.Start(*this);
     // Not following the focus is no reason to stop: the pointer and the
     // caret after a key still lead.
-    followsFocus.store(focusTracker.Start(GetCurrentProcessId()));
+    followsFocus.store(
+        focusTracker.Start(GetCurrentProcessId(), hookThread.Loader().MouseButtonTime));
 
     renderThread.Start(*this, CREATE_SUSPENDED);
     renderThread.SetPriority(THREAD_PRIORITY_LOWEST);
@@ -477,6 +478,12 @@ void App::RetryRefusedCapture() {
 }
 
 void App::OnShortcut(WPARAM code) {
+    // Shutdown answers messages sent to this thread while it stops the hook
+    // thread; parking the pointer then would wait on the lock that the hook
+    // thread is closing.
+    if (shuttingDown) {
+        return;
+    }
     switch (code) {
     case Pellomarck::Down:
         Lens::ZoomOut(settings);

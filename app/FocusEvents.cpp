@@ -24,6 +24,9 @@ std::int32_t Middle(std::int32_t a, std::int32_t b) {
 } // namespace
 
 EventClass ClassifyEvent(std::uint32_t event, std::int32_t objectId) {
+    if (event == kEventSystemForeground) {
+        return EventClass::Foreground;
+    }
     if (event == kEventObjectFocus) {
         return EventClass::Focus;
     }
@@ -37,7 +40,10 @@ Decision DecideRect(EventClass kind, ScreenRect rect, const ScreenRect& screen, 
     if (kind == EventClass::Caret && rect.right == rect.left) {
         rect.right = rect.left + 1; // a caret drawn as a line
     }
-    if (kind == EventClass::Ignored || IsEmpty(rect) || !Overlaps(rect, screen)) {
+    if (kind != EventClass::Focus && kind != EventClass::Caret) {
+        return {};
+    }
+    if (IsEmpty(rect) || !Overlaps(rect, screen)) {
         return {};
     }
     if (kind == EventClass::Caret) {
@@ -64,6 +70,22 @@ Decision DecideEvent(const EventFacts& facts) {
     }
     if (facts.sinceMouseButton < kMouseMadeMilliseconds) {
         return {};
+    }
+    if (facts.kind == EventClass::Foreground) {
+        // Brought to the front with the keys (Alt+Tab, a program activating
+        // itself while the user types): to its caret, else its centre. A
+        // window that holds the pointer was reached with the mouse.
+        if (Holds(facts.windowRect, facts.pointer)) {
+            return {};
+        }
+        if (facts.systemCaret) {
+            const Decision caret =
+                DecideRect(EventClass::Caret, facts.caretRect, facts.screen, facts.pointer);
+            if (caret.action == Action::Publish) {
+                return caret;
+            }
+        }
+        return DecideRect(EventClass::Focus, facts.windowRect, facts.screen, facts.pointer);
     }
     if (facts.windowItself || facts.workerStuck) {
         return DecideRect(EventClass::Focus, facts.windowRect, facts.screen, facts.pointer);

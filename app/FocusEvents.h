@@ -13,6 +13,7 @@ namespace Dededid::Focus {
 
 // The window-event numbers and object ids this code reads, as the system
 // defines them.
+constexpr std::uint32_t kEventSystemForeground = 0x0003;
 constexpr std::uint32_t kEventObjectFocus = 0x8005;
 constexpr std::uint32_t kEventObjectLocationChange = 0x800B;
 constexpr std::int32_t kObjectClient = -4;
@@ -25,8 +26,9 @@ constexpr std::uint32_t kMouseMadeMilliseconds = 500;
 
 enum class EventClass {
     Ignored,
-    Focus, // the keyboard focus moved to an object
-    Caret, // a caret moved
+    Focus,      // the keyboard focus moved to an object
+    Caret,      // a caret moved
+    Foreground, // another window came to the front
 };
 
 // Decided by the event number and object id alone, before any call is made
@@ -41,7 +43,9 @@ struct ScreenRect {
     std::int32_t bottom;
 };
 
-// What the event thread knows of a Focus or Caret event when it arrives.
+// What the event thread knows of an event when it arrives. A Foreground
+// event has its window's rectangle and, when the window's thread has one,
+// its caret.
 struct EventFacts {
     EventClass kind = EventClass::Ignored;
     bool ownWindow = false; // a window of this program

@@ -7,6 +7,7 @@ namespace Dededid::Focus {
 namespace {
 
 static_assert(kEventObjectFocus == EVENT_OBJECT_FOCUS);
+static_assert(kEventSystemForeground == EVENT_SYSTEM_FOREGROUND);
 static_assert(kEventObjectLocationChange == EVENT_OBJECT_LOCATIONCHANGE);
 static_assert(kObjectClient == LONG(OBJID_CLIENT) && kObjectCaret == LONG(OBJID_CARET));
 static_assert(kChildSelf == CHILDID_SELF);
@@ -26,7 +27,7 @@ ScreenRect VirtualScreen() {
 }
 
 // The caret of the given thread in screen pixels, as a key-up reads it.
-bool SystemCaret(DWORD thread, ScreenRect& rect) {
+bool SystemCaret(const Pellomarck::DpiCalls& calls, DWORD thread, ScreenRect& rect) {
     GUITHREADINFO info{};
     info.cbSize = sizeof(info);
     if (thread == 0 || !GetGUIThreadInfo(thread, &info) || info.hwndCaret == nullptr) {
@@ -34,28 +35,12 @@ bool SystemCaret(DWORD thread, ScreenRect& rect) {
     }
     POINT corners[2] = {{info.rcCaret.left, info.rcCaret.top},
                         {info.rcCaret.right, info.rcCaret.bottom}};
-    if (!ClientToScreen(info.hwndCaret, &corners[0]) ||
-        !ClientToScreen(info.hwndCaret, &corners[1])) {
+    if (!Pellomarck::CaretToScreen(calls, info.hwndCaret, corners[0]) ||
+        !Pellomarck::CaretToScreen(calls, info.hwndCaret, corners[1])) {
         return false;
     }
     rect = ScreenRect{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
     return true;
-}
-
-bool IsButtonMessage(WPARAM message) {
-    switch (message) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-    case WM_XBUTTONDOWN:
-    case WM_XBUTTONUP:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -64,11 +49,11 @@ FocusTracker::~FocusTracker() {
     Stop(0);
 }
 
-bool FocusTracker::Start(DWORD ignored) {
+bool FocusTracker::Start(DWORD ignored, ButtonTime buttons) {
     Stop(0);
     ignoredProcess = ignored;
-    ticksPerMillisecond = StampTicksPerMillisecond();
-    lastMouseButton = 0;
+    buttonTime = buttons;
+    dpiCalls = Pellomarck::SystemDpiCalls();
     if (!worker.Start()) {
         return false;
     }
@@ -121,13 +106,11 @@ DWORD WINAPI FocusTracker::EventThreadMain(LPVOID parameter) {
         return SetWinEventHook(event, event, nullptr, OnWindowEvent, 0, 0,
                                WINEVENT_OUTOFCONTEXT | skipOwn);
     };
+    const Orvex::Core::UniqueWinEventHook foregroundEvents(hookOne(EVENT_SYSTEM_FOREGROUND));
     const Orvex::Core::UniqueWinEventHook focusEvents(hookOne(EVENT_OBJECT_FOCUS));
     const Orvex::Core::UniqueWinEventHook locationEvents(hookOne(EVENT_OBJECT_LOCATIONCHANGE));
-    // Only the times of button events are kept, for focus changes made with
-    // the mouse. Without it every focus change counts as made with the keys.
-    const Orvex::Core::UniqueHook buttons(
-        SetWindowsHookExW(WH_MOUSE_LL, OnMouse, GetModuleHandleW(nullptr), 0));
-    tracker.hooked = focusEvents.IsValid() && locationEvents.IsValid();
+    tracker.hooked =
+        foregroundEvents.IsValid() && focusEvents.IsValid() && locationEvents.IsValid();
     SetEvent(tracker.ready.Get());
     if (!tracker.hooked) {
         return 1;
@@ -143,13 +126,6 @@ void CALLBACK FocusTracker::OnWindowEvent(HWINEVENTHOOK, DWORD event, HWND windo
     if (tTracker != nullptr) {
         tTracker->HandleEvent(event, window, object, child, thread);
     }
-}
-
-LRESULT CALLBACK FocusTracker::OnMouse(int code, WPARAM message, LPARAM event) {
-    if (code >= 0 && tTracker != nullptr && IsButtonMessage(message)) {
-        tTracker->lastMouseButton = FocusStamp();
-    }
-    return CallNextHookEx(nullptr, code, message, event);
 }
 
 void FocusTracker::HandleEvent(DWORD event, HWND window, LONG object, LONG child, DWORD thread) {
@@ -170,19 +146,27 @@ void FocusTracker::HandleEvent(DWORD event, HWND window, LONG object, LONG child
         return;
     }
     facts.windowItself = object == OBJID_CLIENT && child == CHILDID_SELF;
-    if (facts.kind == EventClass::Caret) {
-        facts.systemCaret = SystemCaret(source, facts.caretRect);
-    } else if (RECT windowRect{}; GetWindowRect(window, &windowRect)) {
-        facts.windowRect = ToScreenRect(windowRect); // placed by it when no better is had
+    if (facts.kind != EventClass::Focus) {
+        // A window brought to the front has the caret of its own thread.
+        const DWORD caretThread = facts.kind == EventClass::Foreground ? windowThread : source;
+        facts.systemCaret = SystemCaret(dpiCalls, caretThread, facts.caretRect);
+    }
+    if (facts.kind != EventClass::Caret) {
+        // Placed by it when no better is had.
+        if (RECT windowRect{}; GetWindowRect(window, &windowRect)) {
+            facts.windowRect = ToScreenRect(windowRect);
+        }
     }
     facts.screen = VirtualScreen();
     POINT pointer{0, 0};
     GetCursorPos(&pointer);
     facts.pointer = Point{pointer.x, pointer.y};
     const std::uint64_t now = FocusStamp();
-    if (lastMouseButton != 0) {
-        facts.sinceMouseButton = std::uint32_t(std::min<std::uint64_t>(
-            (now - lastMouseButton) / ticksPerMillisecond, kMouseMadeMilliseconds));
+    // The hook library's mouse hook saw the click before the program it
+    // went to changed the focus.
+    if (DWORD button = 0; buttonTime != nullptr && buttonTime(&button)) {
+        facts.sinceMouseButton =
+            std::min<std::uint32_t>(GetTickCount() - button, kMouseMadeMilliseconds);
     }
     facts.workerStuck = worker.IsStuck();
 

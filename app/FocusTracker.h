@@ -1,6 +1,7 @@
 #pragma once
-// Follows the keyboard focus and the caret as programs report them to
-// assistive technology. A thread of its own takes the focus and caret events
+// Follows the keyboard focus, the caret and the foreground window as programs
+// report them to assistive technology: the one place where focus decisions
+// are made. A thread of its own takes the focus, caret and foreground events
 // of the desktop (so their flood never queues on the thread that answers the
 // input hooks), decides on the spot where it can, hands questions for other
 // programs' accessible objects to the accessibility worker, and keeps the
@@ -8,6 +9,7 @@
 
 #include "app/AccessibleWorker.h"
 #include "app/FocusNews.h"
+#include "hooklib/CaretPoint.h"
 #include "ui/UniqueHandle.h"
 
 #include <windows.h>
@@ -16,6 +18,10 @@ namespace Dededid::Focus {
 
 class FocusTracker {
 public:
+    // The tick count (GetTickCount) of the last mouse button event, as the
+    // hook library's mouse hook keeps it; false before the first.
+    using ButtonTime = BOOL(WINAPI*)(DWORD* tick);
+
     FocusTracker() = default;
     // Stop without waiting for the worker.
     ~FocusTracker();
@@ -24,9 +30,11 @@ public:
     FocusTracker& operator=(const FocusTracker&) = delete;
 
     // Starts the worker and the event thread. Events of windows of
-    // ignoredProcess (the program's own) are ignored; 0 ignores none. False
-    // when a thread or the event hook could not be made.
-    bool Start(DWORD ignoredProcess);
+    // ignoredProcess (the program's own) are ignored; 0 ignores none.
+    // buttonTime tells changes made with the mouse; without it every change
+    // counts as made with the keys. False when a thread or the event hook
+    // could not be made.
+    bool Start(DWORD ignoredProcess, ButtonTime buttonTime);
 
     // Ends the event thread (which calls into no other program, so it ends
     // at once), then the worker, waited for at most workerMilliseconds.
@@ -43,7 +51,6 @@ private:
     static DWORD WINAPI EventThreadMain(LPVOID parameter);
     static void CALLBACK OnWindowEvent(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object,
                                        LONG child, DWORD thread, DWORD time);
-    static LRESULT CALLBACK OnMouse(int code, WPARAM message, LPARAM event);
     void HandleEvent(DWORD event, HWND window, LONG object, LONG child, DWORD thread);
 
     AccessibleWorker worker;
@@ -52,9 +59,8 @@ private:
     DWORD eventThreadId = 0;
     bool hooked = false;
     DWORD ignoredProcess = 0;
-    std::uint64_t ticksPerMillisecond = 1;
-    // Written and read on the event thread only.
-    std::uint64_t lastMouseButton = 0;
+    ButtonTime buttonTime = nullptr;
+    Pellomarck::DpiCalls dpiCalls;
 };
 
 } // namespace Dededid::Focus

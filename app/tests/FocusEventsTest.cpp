@@ -11,12 +11,11 @@ namespace {
 
 using Pellomarck::CursorReport;
 
-constexpr std::uint32_t kEventSystemForeground = 0x0003;
 constexpr std::uint32_t kEventObjectShow = 0x8002;
 constexpr std::uint32_t kEventObjectSelection = 0x8006;
 constexpr std::int32_t kObjectWindow = 0;
 
-TEST(ClassifyEventTest, OnlyFocusAndCaretMovesPassTheNumberCheck) {
+TEST(ClassifyEventTest, OnlyFocusCaretMovesAndForegroundChangesPassTheNumberCheck) {
     struct Row {
         std::uint32_t event;
         std::int32_t object;
@@ -28,7 +27,9 @@ TEST(ClassifyEventTest, OnlyFocusAndCaretMovesPassTheNumberCheck) {
         {kEventObjectLocationChange, kObjectCaret, EventClass::Caret},
         {kEventObjectLocationChange, kObjectClient, EventClass::Ignored},
         {kEventObjectLocationChange, kObjectWindow, EventClass::Ignored},
-        {kEventSystemForeground, kObjectWindow, EventClass::Ignored},
+        {kEventSystemForeground, kObjectWindow, EventClass::Foreground},
+        {kEventSystemForeground, kObjectClient, EventClass::Foreground},
+        {0x0004, kObjectWindow, EventClass::Ignored}, // EVENT_SYSTEM_MENUSTART
         {kEventObjectShow, kObjectCaret, EventClass::Ignored},
         {kEventObjectSelection, kObjectClient, EventClass::Ignored},
         {0, kObjectCaret, EventClass::Ignored},
@@ -58,6 +59,14 @@ EventFacts CaretMoved() {
     facts.windowItself = false;
     facts.systemCaret = true;
     facts.caretRect = {510, 320, 512, 336};
+    return facts;
+}
+
+// The same window brought to the front, without a caret.
+EventFacts Foregrounded() {
+    EventFacts facts = Focused();
+    facts.kind = EventClass::Foreground;
+    facts.windowItself = false;
     return facts;
 }
 
@@ -256,6 +265,55 @@ const DecisionRow kDecisionRows[] = {
               f.workerStuck = true;
           }),
      Action::Ignore},
+
+    // Alt+Tab, or a program that comes to the front while the user types.
+    {"ForegroundAtItsCentre", Foregrounded(), Action::Publish, FocusWindow, {600, 350}},
+    {"ForegroundToItsCaret",
+     With(Foregrounded(),
+          [](EventFacts& f) {
+              f.systemCaret = true;
+              f.caretRect = {510, 320, 512, 336};
+          }),
+     Action::Publish,
+     Caret,
+     {510, 320}},
+    {"ForegroundCaretOffScreenTakesTheCentre",
+     With(Foregrounded(),
+          [](EventFacts& f) {
+              f.systemCaret = true;
+              f.caretRect = {-40, 320, -38, 336};
+          }),
+     Action::Publish,
+     FocusWindow,
+     {600, 350}},
+    {"ForegroundWhileWorkerStuck",
+     With(Foregrounded(), [](EventFacts& f) { f.workerStuck = true; }),
+     Action::Publish,
+     FocusWindow,
+     {600, 350}},
+    // A click that brought it to the front leaves the view at the pointer,
+    // also when the click was on another window (its taskbar button).
+    {"ForegroundJustAfterAButton",
+     With(Foregrounded(),
+          [](EventFacts& f) {
+              f.systemCaret = true;
+              f.caretRect = {510, 320, 512, 336};
+              f.sinceMouseButton = 120;
+          }),
+     Action::Ignore},
+    {"ForegroundHoldingThePointer",
+     With(Foregrounded(),
+          [](EventFacts& f) {
+              f.systemCaret = true;
+              f.caretRect = {510, 320, 512, 336};
+              f.pointer = {650, 390};
+          }),
+     Action::Ignore},
+    // The control window restored from the tray or by a second start.
+    {"ForegroundOfOwnWindow", With(Foregrounded(), [](EventFacts& f) { f.ownWindow = true; }),
+     Action::Ignore},
+    {"ForegroundOfABackgroundThread",
+     With(Foregrounded(), [](EventFacts& f) { f.inForeground = false; }), Action::Ignore},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, DecideEventTest, ::testing::ValuesIn(kDecisionRows),

@@ -267,7 +267,7 @@ protected:
         hooks = std::thread([this] { PumpHooks(); });
         ASSERT_TRUE(TestSupport::Await(hooksReady, "the hook thread to install the hooks"));
         ASSERT_TRUE(installed);
-        ASSERT_TRUE(tracker.Start(0));
+        ASSERT_TRUE(tracker.Start(0, loader.MouseButtonTime));
         ASSERT_TRUE(Raster::Allocate(screen, 32, 64, 48, true));
         ASSERT_TRUE(frames.Start(*this, 0));
         ASSERT_TRUE(PointerLeadsTo(POINT{100, 100}));
@@ -378,6 +378,75 @@ TEST_F(FocusFollowing, FocusMovedBetweenButtonsIsFollowedToEachCentre) {
     EXPECT_TRUE(FocusReaches(kFirstCentre));
     program.Do([&] { SetFocus(program.secondButton); });
     EXPECT_TRUE(FocusReaches(kSecondCentre));
+}
+
+// Brought to the front with the keys (Alt+Tab): the view goes to the window,
+// to its caret when it has one. Wine raises no foreground event of its own;
+// the program raises it, as Windows would on activation.
+TEST_F(FocusFollowing, WindowBroughtToTheFrontWithTheKeysIsFollowed) {
+    const POINT mainCentre{kProgramX + 200, kProgramY + 150};
+    ASSERT_TRUE(
+        HookTest::PumpUntilTrue([&] { return GetForegroundWindow() == program.main; }, 5000));
+    program.Do(
+        [&] { NotifyWinEvent(EVENT_SYSTEM_FOREGROUND, program.main, OBJID_WINDOW, CHILDID_SELF); });
+    EXPECT_TRUE(FocusReaches(mainCentre));
+    program.Do([&] {
+        SetFocus(program.editor);
+        CreateCaret(program.editor, nullptr, 2, 16);
+        SetCaretPos(30, 40);
+        ShowCaret(program.editor);
+        NotifyWinEvent(EVENT_SYSTEM_FOREGROUND, program.main, OBJID_WINDOW, CHILDID_SELF);
+    });
+    EXPECT_TRUE(FocusReaches(POINT{kProgramX + kEditor.left + 30, kProgramY + kEditor.top + 40}));
+    program.Do([&] { DestroyCaret(); });
+}
+
+// A click brought it to the front (here, a click on another window, as on a
+// taskbar button): the view stays with the pointer. The hook library's mouse
+// hook tells the click.
+TEST_F(FocusFollowing, WindowBroughtToTheFrontByAClickLeavesTheView) {
+    HookTest::RecordingWindow button(L"Taskbar button", WS_POPUP | WS_VISIBLE,
+                                     RECT{40, 640, 240, 740});
+    ASSERT_TRUE(PointerLeadsTo(POINT{140, 690}));
+    const Focus::FocusNews before = SlotRecord();
+    INPUT click[2]{};
+    click[0].type = INPUT_MOUSE;
+    click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    click[1] = click[0];
+    click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ASSERT_EQ(SendInput(2, click, sizeof(INPUT)), 2u);
+    DWORD clicked = 0;
+    ASSERT_TRUE(HookTest::PumpUntilTrue(
+        [&] { return loader.MouseButtonTime(&clicked) && GetTickCount() - clicked < 400; }, 5000));
+    // The click reached its window and activated it.
+    ASSERT_TRUE(
+        HookTest::PumpUntilTrue([&] { return GetForegroundWindow() == button.Handle(); }, 5000));
+    program.Do([&] {
+        SetForegroundWindow(program.main);
+        NotifyWinEvent(EVENT_SYSTEM_FOREGROUND, program.main, OBJID_WINDOW, CHILDID_SELF);
+    });
+    // The tracker takes events the moment they come; a frame later the
+    // view would have moved.
+    HookTest::PumpUntil(nullptr, 600);
+    EXPECT_EQ(SlotRecord().sequence, before.sequence);
+    EXPECT_TRUE(FocusReaches(POINT{140, 690}, 3));
+    // The click long past, the same change is followed (to the caret, which
+    // the focus change before it does not give). Wine gives the clicked
+    // window the front again meanwhile: the program takes it back first.
+    program.Do([&] {
+        SetForegroundWindow(program.main);
+        SetFocus(program.editor);
+        CreateCaret(program.editor, nullptr, 2, 16);
+        SetCaretPos(30, 40);
+        ShowCaret(program.editor);
+    });
+    ASSERT_TRUE(
+        HookTest::PumpUntilTrue([&] { return GetForegroundWindow() == program.main; }, 5000));
+    std::thread([&] {
+        NotifyWinEvent(EVENT_SYSTEM_FOREGROUND, program.main, OBJID_WINDOW, CHILDID_SELF);
+    }).join();
+    EXPECT_TRUE(FocusReaches(POINT{kProgramX + kEditor.left + 30, kProgramY + kEditor.top + 40}));
+    program.Do([&] { DestroyCaret(); });
 }
 
 TEST_F(FocusFollowing, NewestOfPointerAndFocusWins) {
