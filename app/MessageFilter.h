@@ -12,4 +12,10 @@ namespace Dededid {
 // such filter, and for no window or message 0.
 void AllowMessageFromLowerRights(HWND window, UINT message);
 
+// ChangeWindowMessageFilterEx, or a test's stand-in for it.
+using MessageFilterCall = BOOL(WINAPI*)(HWND window, UINT message, DWORD action, void* status);
+// Replaces the call (null: the system's own again); answers the previous
+// replacement.
+MessageFilterCall SetMessageFilterCall(MessageFilterCall call);
+
 } // namespace Dededid
