@@ -15,6 +15,12 @@
 //   typist         shows a window in front that takes typed characters; prints
 //                  "ready" once it has the keyboard focus, then, when a '.' is
 //                  typed (or after 60 s), everything typed before it
+//   window X,Y,W,H shows a window there with a caret at 10, 10 of its client
+//                  area that raises EVENT_SYSTEM_FOREGROUND when it is
+//                  activated, as Windows would (Wine does not); prints
+//                  "active" each time it becomes the foreground window and
+//                  "inactive" each time it stops being it, and ends when
+//                  closed (or after 120 s)
 #include "tests/GlimraDriver.h"
 
 #include <algorithm>
@@ -161,20 +167,84 @@ int Typist() {
     return gTypingEnded ? 0 : 1;
 }
 
+LRESULT CALLBACK ForegroundWindowProcedure(HWND window, UINT message, WPARAM wParam,
+                                           LPARAM lParam) {
+    if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) {
+        NotifyWinEvent(EVENT_SYSTEM_FOREGROUND, window, OBJID_WINDOW, CHILDID_SELF);
+    } else if (message == WM_SETFOCUS) {
+        CreateCaret(window, nullptr, 2, 16);
+        SetCaretPos(10, 10);
+        ShowCaret(window);
+    } else if (message == WM_KILLFOCUS) {
+        DestroyCaret();
+    } else if (message == WM_DESTROY) {
+        PostQuitMessage(0);
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int ForegroundWindow(const wchar_t* where) {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    if (std::swscanf(where, L"%d,%d,%d,%d", &x, &y, &width, &height) != 4) {
+        return 2;
+    }
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = ForegroundWindowProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"GlimraProbeWindow";
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
+    RegisterClassW(&windowClass);
+    const HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Glimra probe window",
+                                        WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, width, height,
+                                        nullptr, nullptr, windowClass.hInstance, nullptr);
+    if (window == nullptr) {
+        return 1;
+    }
+    SetForegroundWindow(window);
+    const DWORD start = GetTickCount();
+    bool active = false;
+    for (;;) {
+        const bool now = GetForegroundWindow() == window;
+        if (now != active) {
+            std::printf(now ? "active\n" : "inactive\n");
+            std::fflush(stdout);
+        }
+        active = now;
+        if (GetTickCount() - start > 120000) {
+            DestroyWindow(window);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                return 0;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
     const std::wstring command = argc >= 2 ? argv[1] : L"";
     const bool needsArgument = command == L"point" || command == L"box" || command == L"nobox" ||
-                               command == L"list" || command == L"session";
+                               command == L"list" || command == L"session" || command == L"window";
     if (command.empty() || argc != (needsArgument ? 3 : 2)) {
         std::fprintf(stderr,
                      "usage: glimra-probe wait|quit|visible|point HIT|box TEXT|nobox TEXT|front|"
-                     "list N|session CODE|typist\n");
+                     "list N|session CODE|typist|window X,Y,W,H\n");
         return 2;
     }
     if (command == L"typist") {
         return Typist();
+    }
+    if (command == L"window") {
+        return ForegroundWindow(argv[2]);
     }
     // A minimised Glimra has no visible window; only wait and visible need one.
     HWND window = FindGlimra(command == L"wait" ? 30000 : command == L"visible" ? 0 : 5000);
