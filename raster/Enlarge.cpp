@@ -80,18 +80,23 @@ public:
 struct SmoothTables {
     std::uint32_t* firsts;
     std::int16_t* weights;
+    std::int8_t* pairs;
     std::uint8_t* padded;
     RowCache<2> cache;
 };
 
 void SmoothRow(const PixelBuffer& source, std::uint32_t row, std::size_t width,
-               const SmoothTables& tables, std::uint8_t* out, bool vector) {
+               const SmoothTables& tables, std::uint8_t* out, SimdLevel level) {
     const std::size_t sourceBytes = RowBytes(source);
     std::uint8_t* padded = tables.padded;
     std::memcpy(padded, SourceRow(source, row), sourceBytes);
     std::memcpy(padded + sourceBytes, padded + sourceBytes - 4, 4);
-    std::size_t j =
-        vector ? Detail::SmoothRowSse2(padded, out, tables.firsts, tables.weights, width) : 0;
+    std::size_t j = 0;
+    if (level == SimdLevel::Avx2) {
+        j = Detail::SmoothRowAvx2(padded, out, tables.firsts, tables.pairs, width);
+    } else if (level == SimdLevel::Sse2) {
+        j = Detail::SmoothRowSse2(padded, out, tables.firsts, tables.weights, width);
+    }
     for (; j < width; ++j) {
         const std::uint8_t* first = padded + 4 * std::size_t{tables.firsts[j]};
         const auto weight = static_cast<std::uint32_t>(tables.weights[8 * j + 4]);
@@ -108,11 +113,11 @@ bool EnlargeSmooth(const PixelBuffer& source, PixelBuffer& destination, SimdLeve
     const std::size_t dw = destination.width;
     const std::uint32_t dh = destination.height;
     const std::size_t rowBytes = RowBytes(destination);
-    const bool vector = level != SimdLevel::None;
 
     const auto carve = [&](Carver& carver, SmoothTables& tables) {
         tables.firsts = carver.Take<std::uint32_t>(dw);
         tables.weights = carver.Take<std::int16_t>(8 * dw);
+        tables.pairs = carver.Take<std::int8_t>(8 * dw);
         tables.padded = carver.Take<std::uint8_t>(4 * (std::size_t{sw} + 1));
         for (std::uint8_t*& row : tables.cache.rows) {
             row = carver.Take<std::uint8_t>(rowBytes);
@@ -133,8 +138,10 @@ bool EnlargeSmooth(const PixelBuffer& source, PixelBuffer& destination, SimdLeve
                                                             static_cast<std::uint32_t>(dw));
         tables.firsts[j] = tap.first;
         for (std::size_t c = 0; c < 4; ++c) {
-            tables.weights[8 * j + c] = static_cast<std::int16_t>(256 - tap.weight);
+            tables.weights[8 * j + c] = static_cast<std::int16_t>(128 - tap.weight);
             tables.weights[8 * j + 4 + c] = static_cast<std::int16_t>(tap.weight);
+            tables.pairs[8 * j + 2 * c] = static_cast<std::int8_t>(-std::int32_t(tap.weight));
+            tables.pairs[8 * j + 2 * c + 1] = static_cast<std::int8_t>(tap.weight);
         }
     }
     // A source row as wide as the destination enlarges to itself.
@@ -144,7 +151,7 @@ bool EnlargeSmooth(const PixelBuffer& source, PixelBuffer& destination, SimdLeve
         }
         const std::size_t slot = row & 1u;
         if (tables.cache.tags[slot] != row) {
-            SmoothRow(source, row, dw, tables, tables.cache.rows[slot], vector);
+            SmoothRow(source, row, dw, tables, tables.cache.rows[slot], level);
             tables.cache.tags[slot] = row;
         }
         return tables.cache.rows[slot];

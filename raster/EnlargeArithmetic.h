@@ -18,8 +18,9 @@ inline constexpr std::uint32_t CentrePosition(std::uint32_t j, std::uint32_t sou
 }
 
 // Smooth (bilinear): destination pixel j blends source pixels first and
-// first + 1 with `weight` / 256 of the second. Held to the row at both ends:
-// the first and the last half pixel take the end pixels alone (weight 0).
+// first + 1 with `weight` / 128 of the second (seven bits, so that a byte
+// pair multiply-add can take both weights). Held to the row at both ends: the
+// first and the last half pixel take the end pixels alone (weight 0).
 struct LinearTap {
     std::uint32_t first;
     std::uint32_t weight;
@@ -36,11 +37,11 @@ inline constexpr LinearTap MakeLinearTap(std::uint32_t j, std::uint32_t sourceLe
     if (first + 1 >= sourceLength) {
         return {sourceLength - 1, 0};
     }
-    return {first, shifted >> 8 & 0xFFu};
+    return {first, shifted >> 9 & 0x7Fu};
 }
 
 inline constexpr std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
-    return (a * (256u - weight) + b * weight + 128u) >> 8;
+    return (a * (128u - weight) + b * weight + 64u) >> 7;
 }
 
 // Sharp: destination pixel j takes the source pixel under its centre,

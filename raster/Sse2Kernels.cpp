@@ -120,8 +120,8 @@ namespace Raster::Detail {
 std::size_t SmoothRowSse2(const std::uint8_t* in, std::uint8_t* out, const std::uint32_t* firsts,
                           const std::int16_t* weights, std::size_t pixels) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i half = _mm_set1_epi16(128);
-    // Pixel j times its weights: (256 - w) for the first pixel's channels,
+    const __m128i half = _mm_set1_epi16(64);
+    // Pixel j times its weights: (128 - w) for the first pixel's channels,
     // w for the second's, summed across the two halves.
     const auto blend = [&](std::size_t j) {
         const __m128i pair = _mm_unpacklo_epi8(
@@ -139,11 +139,11 @@ std::size_t SmoothRowSse2(const std::uint8_t* in, std::uint8_t* out, const std::
         const __m128i first = _mm_srli_epi16(
             _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi64(m0, m1), _mm_unpackhi_epi64(m0, m1)),
                           half),
-            8);
+            7);
         const __m128i second = _mm_srli_epi16(
             _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi64(m2, m3), _mm_unpackhi_epi64(m2, m3)),
                           half),
-            8);
+            7);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j), _mm_packus_epi16(first, second));
     }
     return j;
