@@ -188,7 +188,7 @@ struct SharpTables {
 };
 
 Detail::SharpTap StoredTap(const std::int16_t* taps, std::size_t c) {
-    return {taps[c], taps[4 + c], taps[8 + c], taps[12 + c], taps[16 + c], taps[20 + c]};
+    return {taps[c], taps[4 + c], taps[8 + c], taps[12 + c]};
 }
 
 void SharpRow(const PixelBuffer& source, std::uint32_t row, std::size_t width, std::int32_t gain,
@@ -207,12 +207,12 @@ void SharpRow(const PixelBuffer& source, std::uint32_t row, std::size_t width, s
     std::size_t k = vector ? Detail::SharpTapsSse2(padded, taps, sw, gain) : 0;
     for (; k < sw; ++k) {
         const std::uint8_t* around = padded + 4 * k;
-        std::int16_t* stored = taps + 24 * k;
+        std::int16_t* stored = taps + 16 * k;
         for (std::size_t c = 0; c < 4; ++c) {
             const Detail::SharpTap tap = Detail::MakeSharpTap(
                 around[c], around[4 + c], around[8 + c], around[12 + c], around[16 + c], gain);
-            const std::int32_t words[6] = {tap.mid, tap.slope, tap.step, tap.gain, tap.lo, tap.hi};
-            for (std::size_t w = 0; w < 6; ++w) {
+            const std::int32_t words[4] = {tap.base, tap.step, tap.lo, tap.hi};
+            for (std::size_t w = 0; w < 4; ++w) {
                 stored[4 * w + c] = static_cast<std::int16_t>(words[w]);
             }
         }
@@ -220,7 +220,7 @@ void SharpRow(const PixelBuffer& source, std::uint32_t row, std::size_t width, s
     std::size_t j =
         vector ? Detail::SharpRowSse2(taps, tables.nearest, tables.phases, out, width) : 0;
     for (; j < width; ++j) {
-        const std::int16_t* stored = taps + 24 * std::size_t{tables.nearest[j]};
+        const std::int16_t* stored = taps + 16 * std::size_t{tables.nearest[j]};
         for (std::size_t c = 0; c < 4; ++c) {
             out[4 * j + c] = static_cast<std::uint8_t>(
                 Detail::SharpValue(StoredTap(stored, c), tables.phases[4 * j]));
@@ -242,7 +242,7 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
         tables.nearest = carver.Take<std::uint32_t>(dw);
         tables.phases = carver.Take<std::int16_t>(4 * dw);
         tables.padded = carver.Take<std::uint8_t>(4 * (std::size_t{sw} + 4));
-        tables.taps = carver.Take<std::int16_t>(24 * std::size_t{sw});
+        tables.taps = carver.Take<std::int16_t>(16 * std::size_t{sw});
         tables.bandPhases = carver.Take<std::int32_t>(dh);
         for (std::uint8_t*& row : tables.cache.rows) {
             row = carver.Take<std::uint8_t>(rowBytes);
@@ -263,7 +263,7 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
                                                                 static_cast<std::uint32_t>(dw));
         tables.nearest[j] = place.nearest;
         for (std::size_t c = 0; c < 4; ++c) {
-            tables.phases[4 * j + c] = static_cast<std::int16_t>(place.phase);
+            tables.phases[4 * j + c] = static_cast<std::int16_t>(Detail::ScaledPhase(place.phase));
         }
     }
     // A source row as wide as the destination enlarges to itself (every
@@ -291,7 +291,7 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
             if (place.nearest != k) {
                 break;
             }
-            tables.bandPhases[count] = place.phase;
+            tables.bandPhases[count] = Detail::ScaledPhase(place.phase);
         }
         const std::uint8_t* rows[5];
         for (int o = 0; o < 5; ++o) {

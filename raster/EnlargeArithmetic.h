@@ -58,14 +58,15 @@ inline constexpr SharpPlace MakeSharpPlace(std::uint32_t j, std::uint32_t source
     return {position >> 16, static_cast<std::int32_t>(position >> 9 & 0x7Fu) - 64};
 }
 
-// The steepness of a sharp edge: the enlargement ratio in 1/512, so that an
-// edge ramps over one destination pixel. Held within 16 signed bits (ratios
-// of 64 and more ramp over less than a pixel, which no eye can tell).
+// The steepness of a sharp edge: the enlargement ratio in 1/128, so that an
+// edge ramps over one destination pixel. Held to 8191 (ratios of 64 and more
+// ramp over less than a pixel, which no eye can tell), so that every step
+// below fits 16 signed bits.
 inline constexpr std::int32_t EdgeGain(std::uint32_t sourceLength,
                                        std::uint32_t destinationLength) {
     const std::uint64_t gain =
-        (std::uint64_t{destinationLength} * 512u + sourceLength / 2) / sourceLength;
-    return gain > 32767u ? 32767 : static_cast<std::int32_t>(gain);
+        (std::uint64_t{destinationLength} * 128u + sourceLength / 2) / sourceLength;
+    return gain > 8191u ? 8191 : static_cast<std::int32_t>(gain);
 }
 
 // How one channel of a pixel m, between its neighbours l and r (and the next
@@ -78,15 +79,13 @@ inline constexpr std::int32_t EdgeGain(std::uint32_t sourceLength,
 //   is placed there (the level of l on one side, of r on the other) and
 //   ramps over one destination pixel;
 // - gradient: strictly between them, like a neighbour on its slope: a ramp,
-//   interpolated linearly through the pixel centres.
-// The value at phase p is clamp(mid + ((slope + step * p) * gain >> 16), lo,
-// hi), all within 16 signed bits, with lo and hi the smallest and largest of
-// l, m and r: no value leaves the range of the pixels it comes from.
+//   through the pixel centre with half the slope from l to r.
+// The value at phase p is clamp(base + (step * 256 p >> 16), lo, hi), all
+// within 16 signed bits, with lo and hi the smallest and largest of l, m and
+// r: no value leaves the range of the pixels it comes from.
 struct SharpTap {
-    std::int32_t mid;
-    std::int32_t slope;
+    std::int32_t base;
     std::int32_t step;
-    std::int32_t gain;
     std::int32_t lo;
     std::int32_t hi;
 };
@@ -105,20 +104,28 @@ inline constexpr SharpTap MakeSharpTap(std::int32_t l2, std::int32_t l, std::int
     const bool up = l < m && m < r;
     const bool down = l > m && m > r;
     if (!up && !down) {
-        return {m, 0, 0, 0, lo, hi};
+        return {m, 0, lo, hi};
     }
     const bool gradient = up ? (l2 < l || r < r2) : (l2 > l || r > r2);
     if (gradient) {
-        return {m, 0, r - l, 256, lo, hi};
+        return {m, r - l, lo, hi};
     }
-    // The edge's level change r - l over one pixel, moved from the middle of
-    // the pixel by as much as m lies off the middle of the two levels.
-    return {(l + r + 1) >> 1, (2 * m - l - r) * 64, r - l, edgeGain, lo, hi};
+    // The edge's level change r - l over one destination pixel, moved from
+    // the middle of the source pixel by as much as m lies off the middle of
+    // the two levels: base = (l + r) / 2 + ratio * (m - (l + r) / 2) and step
+    // = 2 * ratio * (r - l), with the ratio edgeGain / 128.
+    const std::int32_t offset = (2 * m - l - r) * 128 * (edgeGain * 2) >> 16;
+    return {((l + r + 1) >> 1) + offset, (r - l) * edgeGain >> 6, lo, hi};
 }
 
-inline constexpr std::uint32_t SharpValue(const SharpTap& tap, std::int32_t phase) {
-    const std::int32_t offset = (tap.slope + tap.step * phase) * tap.gain >> 16;
-    return static_cast<std::uint32_t>(Smaller(Larger(tap.mid + offset, tap.lo), tap.hi));
+// The phase as the vector paths hold it, 256 times larger.
+inline constexpr std::int32_t ScaledPhase(std::int32_t phase) {
+    return phase * 256;
+}
+
+inline constexpr std::uint32_t SharpValue(const SharpTap& tap, std::int32_t scaledPhase) {
+    const std::int32_t offset = tap.step * scaledPhase >> 16;
+    return static_cast<std::uint32_t>(Smaller(Larger(tap.base + offset, tap.lo), tap.hi));
 }
 
 } // namespace Raster::Detail

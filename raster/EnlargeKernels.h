@@ -12,8 +12,8 @@
 
 namespace Raster::Detail {
 
-// One channel per 16-bit lane: mid, slope, step, gain, lo and hi of SharpTap.
-template <class V> struct SharpTaps { typename V::Vector mid, slope, step, gain, lo, hi; };
+// One channel per 16-bit lane: base, step, lo and hi of SharpTap.
+template <class V> struct SharpTaps { typename V::Vector base, step, lo, hi; };
 
 template <class V>
 SharpTaps<V> MakeSharpTaps(typename V::Vector l2, typename V::Vector l, typename V::Vector m,
@@ -28,18 +28,22 @@ SharpTaps<V> MakeSharpTaps(typename V::Vector l2, typename V::Vector l, typename
                                 V::And(down, V::Or(V::Greater16(l2, l), V::Greater16(r, r2))));
     const auto between = V::Or(up, down);
     const auto edge = V::AndNot(gradient, between);
-    taps.step = V::And(between, V::Sub16(r, l));
-    taps.slope = V::And(edge, V::ShiftLeft16(V::Sub16(V::Sub16(V::Add16(m, m), l), r), 6));
-    taps.mid = V::Or(V::And(edge, V::Average16(l, r)), V::AndNot(edge, m));
-    taps.gain = V::Or(V::And(edge, edgeGain), V::And(gradient, V::Set16(256)));
+    const auto change = V::Sub16(r, l);
+    // (r - l) * edgeGain >> 6 from the two halves of the 32-bit product.
+    const auto edgeStep = V::Or(V::ShiftLeft16(V::MultiplyHigh16(change, edgeGain), 10),
+                                V::ShiftRight16(V::MultiplyLow16(change, edgeGain), 6));
+    const auto offset = V::MultiplyHigh16(
+        V::ShiftLeft16(V::Sub16(V::Sub16(V::Add16(m, m), l), r), 7), V::Add16(edgeGain, edgeGain));
+    taps.step = V::Or(V::And(edge, edgeStep), V::And(gradient, change));
+    taps.base = V::Or(V::And(edge, V::Add16(V::Average16(l, r), offset)), V::AndNot(edge, m));
     return taps;
 }
 
+// At scaled phases.
 template <class V>
 typename V::Vector SharpValues(const SharpTaps<V>& taps, typename V::Vector phase) {
-    const auto offset =
-        V::MultiplyHigh16(V::Add16(taps.slope, V::MultiplyLow16(taps.step, phase)), taps.gain);
-    return V::Min16(V::Max16(V::Add16(taps.mid, offset), taps.lo), taps.hi);
+    const auto offset = V::MultiplyHigh16(taps.step, phase);
+    return V::Min16(V::Max16(V::Add16(taps.base, offset), taps.lo), taps.hi);
 }
 
 // out = Blend(a, b, weight) for every byte of the rows; weight 1 ... 127.
@@ -72,7 +76,7 @@ std::size_t BlendRowsKernel(const std::uint8_t* a, const std::uint8_t* b, std::u
 
 // Down the columns of one band: destination rows 0 ... count - 1 (at out,
 // out + pitch, ...) all take source row 2 of rows[0 ... 4] as their nearest,
-// at phases[0 ... count - 1]. Returns the pixels done in every row.
+// at scaled phases[0 ... count - 1]. Returns the pixels done in every row.
 template <class V>
 std::size_t SharpBandKernel(const std::uint8_t* const rows[5], std::uint8_t* out, std::size_t pitch,
                             const std::int32_t* phases, std::size_t count, std::size_t pixels,

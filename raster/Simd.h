@@ -48,16 +48,16 @@ std::size_t BlendRowsSse2(const std::uint8_t* a, const std::uint8_t* b, std::uin
 std::size_t BlendRowsAvx2(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out,
                           std::size_t bytes, std::uint32_t weight);
 // Sharp along a row: the taps of source pixels 0 ... pixels - 1 of a row
-// that starts two pixels early and ends two late (padded), 24 16-bit words a
-// pixel: mid, slope, step, gain, lo, hi, four channels each.
+// that starts two pixels early and ends two late (padded), 16 16-bit words a
+// pixel: base, step, lo, hi, four channels each.
 std::size_t SharpTapsSse2(const std::uint8_t* padded, std::int16_t* taps, std::size_t pixels,
                           std::int32_t gain);
 // Destination pixel j from the taps of source pixel nearest[j] at the four
-// phases at phases + 4 j.
+// scaled phases at phases + 4 j.
 std::size_t SharpRowSse2(const std::int16_t* taps, const std::uint32_t* nearest,
                          const std::int16_t* phases, std::uint8_t* out, std::size_t pixels);
 // Sharp down one band: count destination rows (pitch apart) whose nearest
-// source row is rows[2], at their phases; rows[0 ... 4] are the rows two
+// source row is rows[2], at their scaled phases; rows[0 ... 4] are the rows two
 // above to two below. Returns the pixels done in every row.
 std::size_t SharpBandSse2(const std::uint8_t* const rows[5], std::uint8_t* out, std::size_t pitch,
                           const std::int32_t* phases, std::size_t count, std::size_t pixels,

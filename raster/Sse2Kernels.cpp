@@ -163,13 +163,11 @@ std::size_t SharpTapsSse2(const std::uint8_t* padded, std::int16_t* taps, std::s
         }
         const SharpTaps<Sse2> t =
             MakeSharpTaps<Sse2>(around[0], around[1], around[2], around[3], around[4], edgeGain);
-        auto* at = reinterpret_cast<__m128i*>(taps + 24 * k);
-        _mm_storeu_si128(at, _mm_unpacklo_epi64(t.mid, t.slope));
-        _mm_storeu_si128(at + 1, _mm_unpacklo_epi64(t.step, t.gain));
-        _mm_storeu_si128(at + 2, _mm_unpacklo_epi64(t.lo, t.hi));
-        _mm_storeu_si128(at + 3, _mm_unpackhi_epi64(t.mid, t.slope));
-        _mm_storeu_si128(at + 4, _mm_unpackhi_epi64(t.step, t.gain));
-        _mm_storeu_si128(at + 5, _mm_unpackhi_epi64(t.lo, t.hi));
+        auto* at = reinterpret_cast<__m128i*>(taps + 16 * k);
+        _mm_storeu_si128(at, _mm_unpacklo_epi64(t.base, t.step));
+        _mm_storeu_si128(at + 1, _mm_unpacklo_epi64(t.lo, t.hi));
+        _mm_storeu_si128(at + 2, _mm_unpackhi_epi64(t.base, t.step));
+        _mm_storeu_si128(at + 3, _mm_unpackhi_epi64(t.lo, t.hi));
     }
     return k;
 }
@@ -178,21 +176,17 @@ std::size_t SharpRowSse2(const std::int16_t* taps, const std::uint32_t* nearest,
                          const std::int16_t* phases, std::uint8_t* out, std::size_t pixels) {
     // Pixels j and j + 1, each with the taps of its nearest source pixel.
     const auto values = [&](std::size_t j) {
-        const auto* a = reinterpret_cast<const __m128i*>(taps + 24 * std::size_t{nearest[j]});
-        const auto* b = reinterpret_cast<const __m128i*>(taps + 24 * std::size_t{nearest[j + 1]});
+        const auto* a = reinterpret_cast<const __m128i*>(taps + 16 * std::size_t{nearest[j]});
+        const auto* b = reinterpret_cast<const __m128i*>(taps + 16 * std::size_t{nearest[j + 1]});
         const __m128i a0 = _mm_loadu_si128(a);
         const __m128i b0 = _mm_loadu_si128(b);
         const __m128i a1 = _mm_loadu_si128(a + 1);
         const __m128i b1 = _mm_loadu_si128(b + 1);
-        const __m128i a2 = _mm_loadu_si128(a + 2);
-        const __m128i b2 = _mm_loadu_si128(b + 2);
         SharpTaps<Sse2> t;
-        t.mid = _mm_unpacklo_epi64(a0, b0);
-        t.slope = _mm_unpackhi_epi64(a0, b0);
-        t.step = _mm_unpacklo_epi64(a1, b1);
-        t.gain = _mm_unpackhi_epi64(a1, b1);
-        t.lo = _mm_unpacklo_epi64(a2, b2);
-        t.hi = _mm_unpackhi_epi64(a2, b2);
+        t.base = _mm_unpacklo_epi64(a0, b0);
+        t.step = _mm_unpackhi_epi64(a0, b0);
+        t.lo = _mm_unpacklo_epi64(a1, b1);
+        t.hi = _mm_unpackhi_epi64(a1, b1);
         return SharpValues<Sse2>(t,
                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(phases + 4 * j)));
     };

@@ -44,11 +44,12 @@ std::uint32_t SharpChannel(const PixelBuffer& source, const SharpPlace& across,
         const Detail::SharpTap tap = Detail::MakeSharpTap(
             Channel(source, x - 2, y, c), Channel(source, x - 1, y, c), Channel(source, x, y, c),
             Channel(source, x + 1, y, c), Channel(source, x + 2, y, c), acrossGain);
-        rows[o + 2] = static_cast<std::int32_t>(Detail::SharpValue(tap, across.phase));
+        rows[o + 2] =
+            static_cast<std::int32_t>(Detail::SharpValue(tap, Detail::ScaledPhase(across.phase)));
     }
     const Detail::SharpTap tap =
         Detail::MakeSharpTap(rows[0], rows[1], rows[2], rows[3], rows[4], downGain);
-    return Detail::SharpValue(tap, down.phase);
+    return Detail::SharpValue(tap, Detail::ScaledPhase(down.phase));
 }
 
 } // namespace
