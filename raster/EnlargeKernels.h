@@ -15,10 +15,12 @@ namespace Raster::Detail {
 // One channel per 16-bit lane: base, step, lo and hi of SharpTap.
 template <class V> struct SharpTaps { typename V::Vector base, step, lo, hi; };
 
+// Always inlined: called per vector, and a call would pass the four vectors
+// through memory.
 template <class V>
-SharpTaps<V> MakeSharpTaps(typename V::Vector l2, typename V::Vector l, typename V::Vector m,
-                           typename V::Vector r, typename V::Vector r2,
-                           typename V::Vector edgeGain) {
+[[gnu::always_inline]] inline SharpTaps<V>
+MakeSharpTaps(typename V::Vector l2, typename V::Vector l, typename V::Vector m,
+              typename V::Vector r, typename V::Vector r2, typename V::Vector edgeGain) {
     SharpTaps<V> taps;
     taps.lo = V::Min16(V::Min16(l, m), r);
     taps.hi = V::Max16(V::Max16(l, m), r);
@@ -41,7 +43,8 @@ SharpTaps<V> MakeSharpTaps(typename V::Vector l2, typename V::Vector l, typename
 
 // At scaled phases.
 template <class V>
-typename V::Vector SharpValues(const SharpTaps<V>& taps, typename V::Vector phase) {
+[[gnu::always_inline]] inline typename V::Vector SharpValues(const SharpTaps<V>& taps,
+                                                             typename V::Vector phase) {
     const auto offset = V::MultiplyHigh16(taps.step, phase);
     return V::Min16(V::Max16(V::Add16(taps.base, offset), taps.lo), taps.hi);
 }
