@@ -160,6 +160,12 @@ void App::OnCreate() {
         ShowStartupFailure(L"Unable to create capture interface!");
         startupOk = false;
     }
+    // Shown while the system's pointers still show, as every box of the
+    // program's: the user must be able to answer it.
+    if (!framePath.output) {
+        ShowStartupFailure(NoOutputText(framePath));
+        startupOk = false;
+    }
 
     focusBounds = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 
@@ -175,10 +181,7 @@ void App::OnCreate() {
     screenSaverRecorded = true;
     RecordScreenSaverFlag(screenSaverWasActive);
 
-    if (!framePath.output) {
-        ShowStartupFailure(NoOutputText(framePath));
-        startupOk = false;
-    } else {
+    if (framePath.output) {
         framePath.output->Show();
     }
 
@@ -311,6 +314,10 @@ void App::TryRebuildDisplay() {
         SetEvent(frameGate.Get());
         return;
     }
+    // The output went with the old display and no new one shows: the user
+    // sees the desktop, with the system's pointers, until a picture comes.
+    renderThread.PictureHidden();
+    SetPointersShown(PointersShown::NoPicture, true);
     if (GetTickCount() - rebuildStart < kDisplayRetryLimit) {
         SetTimer(hwnd, kDisplayRetryTimer, kDisplayRetryMilliseconds, nullptr);
         return;
@@ -387,7 +394,9 @@ bool App::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRE
         }
         SetForegroundWindow(hwnd);
     } else if (message == kPointerCrossedMessage) {
-        ShowSystemCursors(wParam != 0);
+        SetPointersShown(PointersShown::Outside, wParam != 0);
+    } else if (message == kPictureMissingMessage) {
+        SetPointersShown(PointersShown::NoPicture, wParam != 0);
     } else if (message == WM_SETTINGCHANGE && wParam == SPI_SETCURSORS && !reloadingCursors) {
         RecapturePointers();
     } else if (message == WM_WTSSESSION_CHANGE) {
@@ -400,6 +409,21 @@ bool App::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRE
 
 void App::PointerCrossed(bool outside) {
     PostMessageW(hwnd, kPointerCrossedMessage, outside ? 1 : 0, 0);
+}
+
+void App::PictureMissing(bool missing) {
+    // A frame is busy: the output stays as it is meanwhile. Hide never
+    // waits for this (the window's) thread.
+    if (missing && framePath.output) {
+        framePath.output->Hide();
+    }
+    PostMessageW(hwnd, kPictureMissingMessage, missing ? 1 : 0, 0);
+}
+
+void App::SetPointersShown(PointersShown reason, bool shown) {
+    const unsigned bit = 1u << static_cast<unsigned>(reason);
+    pointersShownFor = shown ? pointersShownFor | bit : pointersShownFor & ~bit;
+    ShowSystemCursors(pointersShownFor != 0);
 }
 
 void App::ShowSystemCursors(bool show) {

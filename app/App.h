@@ -59,6 +59,12 @@ public:
     static constexpr UINT kPointerCrossedMessage = WM_APP + 1;
     // Posted at every switch of the input desktop.
     static constexpr UINT kDesktopSwitchedMessage = WM_APP + 2;
+    // Posted by the render thread when the frames have had no picture for a
+    // while (wParam 1) and when one is shown again (wParam 0).
+    static constexpr UINT kPictureMissingMessage = WM_APP + 3;
+
+    // Whether the system's own pointers show now. Read by tests.
+    bool SystemCursorsShown() const { return systemCursorsShown; }
 
 protected:
     void OnCreate() override;
@@ -99,6 +105,7 @@ private:
     Raster::ColourEffect CursorColour() const override { return cursorColour.load(); }
     bool ReadFocusNews(Focus::FocusNews& news) const override { return focusTracker.Read(news); }
     void PointerCrossed(bool outside) override;
+    void PictureMissing(bool missing) override;
     bool FollowsFocus() const override { return followsFocus.load(); }
 
     // Keeps the window reachable after the tray icon was added or refused:
@@ -113,8 +120,11 @@ private:
     // Null when done, else the start-up message of the part that failed.
     const wchar_t* RebuildDisplay();
     void CreateControls();
-    // While the pointer is on another display the system draws its own
-    // pointers there; they are replaced again when it comes back.
+    // The system's own pointers show while any reason holds: the pointer is
+    // on another display (the system draws it there), or no magnified
+    // picture is on the screen (the user sees the plain desktop).
+    enum class PointersShown { Outside, NoPicture };
+    void SetPointersShown(PointersShown reason, bool shown);
     void ShowSystemCursors(bool show);
     // The user's pointer scheme changed: new pictures, replaced again.
     void RecapturePointers();
@@ -142,6 +152,7 @@ private:
     std::atomic<UINT> refreshMessage{0};
     SavedSystemCursors savedCursors;
     bool systemCursorsShown = false;
+    unsigned pointersShownFor = 0; // bits of PointersShown
     // Set while this program has the scheme reloaded, whose settings change
     // then reaches its own window.
     bool reloadingCursors = false;

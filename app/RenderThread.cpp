@@ -125,9 +125,13 @@ void RenderThread::Turn() {
     // A lens switch that closed the gate while this frame polled or captured
     // found the frame idle and may be replacing the lens right now.
     if (WaitForSingleObject(app.FrameGate(), 0) == WAIT_OBJECT_0) {
+        WatchPicture(app, lease);
         // Read every frame: a new shape shows also when the pointer rests.
         state.pointerShape = app.PointerShapeNow();
-        Compose(app, report, lease);
+        if (Compose(app, report, lease) && pictureMissing) {
+            pictureMissing = false;
+            app.PictureMissing(false);
+        }
         if (report != nullptr) {
             WatchCrossing(*report);
         }
@@ -137,24 +141,43 @@ void RenderThread::Turn() {
     SwitchToThread();
 }
 
-void RenderThread::Compose(RenderThreadOwner& app, const Pellomarck::CursorReport* report,
+void RenderThread::WatchPicture(RenderThreadOwner& app, const Orvex::DirectX::CaptureLease& lease) {
+    const DWORD now = GetTickCount();
+    if (pictureHidden.exchange(false)) {
+        pictureMissing = true;
+        rest.Forget();
+    }
+    if (!pictureTimed || (lease && lease.Current())) {
+        pictureTimed = true;
+        pictureAt = now;
+    } else if (!pictureMissing && now - pictureAt > kNoPictureMilliseconds) {
+        pictureMissing = true;
+        rest.Forget(); // the output will show nothing of the frames
+        app.PictureMissing(true);
+    }
+}
+
+bool RenderThread::Compose(RenderThreadOwner& app, const Pellomarck::CursorReport* report,
                            Orvex::DirectX::CaptureLease& lease) {
     Lens::_Base* lens = app.CurrentLens();
-    if (!lease || lens == nullptr) {
-        return;
+    // Once off the screen, the output comes back only with a current picture.
+    if (!lease || lens == nullptr || (pictureMissing && !lease.Current())) {
+        return false;
     }
     const Raster::ColourEffect cursorColour = app.CursorColour();
     const FrameInputs inputs =
         InputsOf(state, app.Bounds(), cursorColour, report, *lens, app.Settings());
     if (rest.Rests(inputs)) {
-        return; // the output keeps the picture, and the capture copies nothing
+        return false; // the output keeps the picture, and the capture copies nothing
     }
     Raster::PixelBuffer* frame = lease.Picture();
     // A dropped present leaves the output as it was: the next frame tries again.
     if (ComposeFrame(state, app.Bounds(), cursorColour, report, frame, lens) &&
         app.PresentFrame(*frame)) {
         rest.Presented(inputs);
+        return true;
     }
+    return false;
 }
 
 } // namespace Dededid

@@ -42,6 +42,11 @@ public:
     virtual const Lens::LensSettings& Settings() const = 0;
     virtual const FocusBounds& Bounds() const = 0;
     virtual Raster::ColourEffect CursorColour() const = 0;
+    // Once when no frame has had a current picture for kNoPictureMilliseconds
+    // (missing true: the output should be off the screen and the system's
+    // pointers shown), and once when a picture is shown again (false). The
+    // answer must not wait for anything.
+    virtual void PictureMissing(bool /*missing*/) {}
     // The focus slot's latest record; false, without waiting, when there is
     // none to read now.
     virtual bool ReadFocusNews(Focus::FocusNews&) const { return false; }
@@ -73,6 +78,10 @@ public:
     // The output was made anew and shows none of the frames' pictures: the
     // next frame presents even when nothing else changed. Any thread.
     void PictureLost() { pictureLost.store(true); }
+    // The owner took the output off the screen itself (a rebuild that
+    // failed): frames behave as after PictureMissing(true), and the next
+    // picture shown is told with PictureMissing(false). Any thread.
+    void PictureHidden() { pictureHidden.store(true); }
     // The displays were changed (added, removed, moved): the next frame reads
     // their layout again. Any thread.
     void MonitorsChanged() { monitorsStale.store(true); }
@@ -88,14 +97,21 @@ public:
 
     // One slice of the poll's wait while the focus slot is followed.
     static constexpr DWORD kFocusSliceMilliseconds = 10;
+    // How long frames may go without a current picture before the output
+    // goes off the screen: a short loss keeps the last picture.
+    static constexpr DWORD kNoPictureMilliseconds = 1000;
 
 private:
     RenderThreadOwner& Owner() const { return *static_cast<RenderThreadOwner*>(owner); }
     void WatchCrossing(const Pellomarck::CursorReport& report);
     // Draws and presents the frame unless it rests (its picture would be the
     // one shown). The frame is marked busy and the gate was open.
-    void Compose(RenderThreadOwner& app, const Pellomarck::CursorReport* report,
+    // True when it presented.
+    bool Compose(RenderThreadOwner& app, const Pellomarck::CursorReport* report,
                  Orvex::DirectX::CaptureLease& lease);
+    // Notes whether this frame's lease has a current picture, and tells the
+    // owner when there has been none for too long.
+    void WatchPicture(RenderThreadOwner& app, const Orvex::DirectX::CaptureLease& lease);
 
     // Waits up to the owner's poll time for news of the library or of the
     // focus slot, and answers the library's report.
@@ -114,6 +130,11 @@ private:
     std::atomic<bool> monitorsStale{true};
     FrameRest rest;
     std::atomic<bool> pictureLost{false};
+    std::atomic<bool> pictureHidden{false};
+    // The last frame with a current picture; the output is off the screen.
+    DWORD pictureAt = 0;
+    bool pictureTimed = false;
+    bool pictureMissing = false;
     // Where the arrow was last drawn (see FollowPointer).
     Point drawnPointer;
 };

@@ -380,7 +380,10 @@ bool DuplicationCapture::RebuildDue() {
 }
 
 CaptureLease DuplicationCapture::Unchanged() {
-    return copy.Empty() ? CaptureLease() : CaptureLease(*this, false);
+    if (copy.Empty()) {
+        return {};
+    }
+    return CaptureLease(*this, false, missing == Missing::Nothing);
 }
 
 Raster::PixelBuffer* DuplicationCapture::LeasePicture() {

@@ -4,14 +4,15 @@
 
 namespace Orvex::DirectX {
 
-CaptureLease::CaptureLease(FrameCapture& capture, bool desktopChanged)
-    : capture(&capture), desktopChanged(desktopChanged) {}
+CaptureLease::CaptureLease(FrameCapture& capture, bool desktopChanged, bool current)
+    : capture(&capture), desktopChanged(desktopChanged), current(current) {}
 
 CaptureLease::CaptureLease(CaptureLease&& other) noexcept
     : capture(std::exchange(other.capture, nullptr)),
       picture(std::exchange(other.picture, nullptr)),
       pictureAsked(std::exchange(other.pictureAsked, false)),
-      desktopChanged(std::exchange(other.desktopChanged, false)) {}
+      desktopChanged(std::exchange(other.desktopChanged, false)),
+      current(std::exchange(other.current, false)) {}
 
 CaptureLease& CaptureLease::operator=(CaptureLease&& other) noexcept {
     if (this != &other) {
@@ -20,6 +21,7 @@ CaptureLease& CaptureLease::operator=(CaptureLease&& other) noexcept {
         picture = std::exchange(other.picture, nullptr);
         pictureAsked = std::exchange(other.pictureAsked, false);
         desktopChanged = std::exchange(other.desktopChanged, false);
+        current = std::exchange(other.current, false);
     }
     return *this;
 }
@@ -41,6 +43,7 @@ void CaptureLease::End() {
         picture = nullptr;
         pictureAsked = false;
         desktopChanged = false;
+        current = false;
         ending->EndLease();
     }
 }

@@ -19,7 +19,9 @@ class FrameCapture;
 class CaptureLease {
 public:
     CaptureLease() = default; // empty: nothing captured
-    CaptureLease(FrameCapture& capture, bool desktopChanged);
+    // current false: the picture is the one kept from before the capture
+    // lost the desktop (lost, refused, waiting to be made again).
+    CaptureLease(FrameCapture& capture, bool desktopChanged, bool current = true);
     CaptureLease(CaptureLease&& other) noexcept;
     CaptureLease& operator=(CaptureLease&& other) noexcept;
     CaptureLease(const CaptureLease&) = delete;
@@ -31,6 +33,9 @@ public:
     // True when the desktop image differs from the one of the previous lease
     // (the Direct3D 9 capture answers true every frame).
     bool DesktopChanged() const { return desktopChanged; }
+    // True when the picture follows the desktop now; false for a picture
+    // kept from before a loss, which is shown only for a short while.
+    bool Current() const { return current; }
     // The frame's working picture (32 bits, the whole primary display) that
     // the pointer and the lens draw into. The capture brings it up to date on
     // the first call of a lease, so a frame that draws nothing copies
@@ -44,6 +49,7 @@ private:
     Raster::PixelBuffer* picture = nullptr;
     bool pictureAsked = false;
     bool desktopChanged = false;
+    bool current = false;
 };
 
 class FrameCapture {

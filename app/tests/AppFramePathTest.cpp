@@ -86,6 +86,9 @@ const Sample kFullscreenInverted[] = {
 };
 
 class AppFramePath : public AppTest {
+public:
+    bool BoxAnswered(const wchar_t* text) { return Answered(text); }
+
 protected:
     void SetUp() override {
         AppTest::SetUp();
@@ -188,13 +191,31 @@ TEST_F(AppFramePath, WindowOutputWhenThereIsNoOverlayAndCaptureExclusionWorks) {
     EXPECT_EQ(rect.bottom - rect.top, height);
 }
 
+// Replacements of system cursors made while a start-up failure box had not
+// yet been answered, by the test thread.
+AppFramePath* boxTest = nullptr;
+int replacedBeforeTheBox = 0;
+BOOL WINAPI ReplaceCountingTheBox(HCURSOR cursor, DWORD) {
+    replacedBeforeTheBox += boxTest->BoxAnswered(L"Unable to create overlay interface!") ? 0 : 1;
+    DestroyCursor(cursor); // the system keeps its own cursors in this test
+    return TRUE;
+}
+
+// The box is shown while the system's pointers still show: the user must be
+// able to answer it.
 TEST_F(AppFramePath, NoOutputWhenCaptureExclusionIsRefused) {
     directDraw.accepted.clear();
     Exclusion(&RefuseAffinity);
+    boxTest = this;
+    replacedBeforeTheBox = 0;
+    const Dededid::CursorReplaceFunction previousReplace =
+        Dededid::SetCursorReplaceFunction(&ReplaceCountingTheBox);
     StartApp(false);
+    Dededid::SetCursorReplaceFunction(previousReplace);
     EXPECT_TRUE(Answered(L"Unable to create overlay interface!"));
     EXPECT_FALSE(Answered(L"Unable to create capture interface!"));
     EXPECT_EQ(OutputWindow(), nullptr);
+    EXPECT_EQ(replacedBeforeTheBox, 0) << "pointers hidden before the box";
 }
 
 Orvex::DirectX::DpiAwareness SystemAware() {
@@ -281,10 +302,13 @@ TEST_F(AppFramePath, DuplicationRefusedForNowAtStartIsKeptAndMakesItselfLater) {
         ASSERT_NE(output, nullptr);
         LetLeasesPass(capture, 5);
         EXPECT_FALSE(IsWindowVisible(output)) << "shown without a picture";
+        EXPECT_TRUE(WaitUntil([&] { return app->SystemCursorsShown(); }))
+            << "no picture, and no pointer";
 
         DuplicationDouble::accepts = true; // its retry succeeds
         EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(output) != FALSE; }));
         EXPECT_TRUE(WaitForPixel(output, 100, 100, kPicture));
+        EXPECT_TRUE(WaitUntil([&] { return !app->SystemCursorsShown(); }));
         app.reset();
         StopAnswering();
     }
@@ -522,6 +546,7 @@ TEST_F(AppFramePath, FailedRebuildPausesFramesUntilItSucceeds) {
     const int flips = FlipsSoFar(directDraw);
     AppFrameDoubles::WaitPumping(never, 1000);
     EXPECT_EQ(FlipsSoFar(directDraw), flips);
+    EXPECT_TRUE(app->SystemCursorsShown()) << "no picture, no pointer";
     // A lens switch meanwhile does not let frames through either.
     Choose(0, 5);
     AppFrameDoubles::WaitPumping(never, 300);
@@ -531,6 +556,8 @@ TEST_F(AppFramePath, FailedRebuildPausesFramesUntilItSucceeds) {
     const std::vector<std::uint8_t> flip = NextFlip();
     ASSERT_EQ(flip.size(), FlipBytes(800, 600));
     EXPECT_EQ(At(flip, 799, 599), 0x25731Fu) << "None, from 799, 599";
+    EXPECT_TRUE(WaitUntil([&] { return !app->SystemCursorsShown(); }))
+        << "the pointers stay with the picture back";
     EXPECT_FALSE(Answered(L"Unable to create capture interface!"));
 }
 
@@ -540,7 +567,9 @@ TEST_F(AppFramePath, RebuildThatKeepsFailingEndsTheProgramAsAFailedStartup) {
     directDraw.accepted.clear(); // no overlay, and no window output either
     Exclusion(&RefuseAffinity);
     ChangeDisplay(800, 600);
+    EXPECT_TRUE(app->SystemCursorsShown()) << "during the retries";
     ASSERT_TRUE(WaitForAnswered(L"Unable to create overlay interface!"));
+    EXPECT_TRUE(app->SystemCursorsShown()) << "at the box";
     HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     AppFrameDoubles::WaitPumping(never, 100);
     CloseHandle(never);

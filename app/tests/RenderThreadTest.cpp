@@ -187,6 +187,7 @@ protected:
     const FocusBounds& Bounds() const override { return bounds; }
     Raster::ColourEffect CursorColour() const override { return cursorColour.load(); }
     void PointerCrossed(bool outside) override { ++(outside ? crossedOut : crossedIn); }
+    void PictureMissing(bool missing) override { ++(missing ? missingTold : backTold); }
     PointerShape PointerShapeNow() const override { return {true, pointerHandle.load()}; }
     // Where the reports put the pointer, unless a test moves it without one.
     Point PointerPositionNow() const override {
@@ -217,6 +218,11 @@ protected:
     std::atomic<Raster::ColourEffect> cursorColour{Raster::kNoEffect};
     // Whether leases count as changed desktops, and a single change to come.
     std::atomic<bool> desktopAlwaysChanged{true}, desktopChangeOnce{false};
+    // What the capture lends: a current picture, one kept from before a
+    // loss, or nothing.
+    enum class Lease { Current, Kept, None };
+    std::atomic<Lease> leaseKind{Lease::Current};
+    std::atomic<int> missingTold{0}, backTold{0};
     ScreenDouble capture{*this};
     std::atomic<int> crossedOut{0}, crossedIn{0};
     std::atomic<std::int32_t> pointerX{40};           // what the next poll reports
@@ -236,6 +242,14 @@ protected:
 Orvex::DirectX::CaptureLease ScreenDouble::Acquire() {
     ++test.captures;
     const bool changed = test.desktopAlwaysChanged.load() || test.desktopChangeOnce.exchange(false);
+    switch (test.leaseKind.load()) {
+    case FramePath::Lease::None:
+        return {};
+    case FramePath::Lease::Kept:
+        return Orvex::DirectX::CaptureLease(*this, changed, false);
+    case FramePath::Lease::Current:
+        break;
+    }
     return Orvex::DirectX::CaptureLease(*this, changed);
 }
 
@@ -485,6 +499,42 @@ TEST_F(FramePath, DroppedPresentIsTriedAgainUntilTheOutputShowsIt) {
     LetFramesRun(3);
     EXPECT_EQ(presents.load(), shownCount) << "rests once shown";
     EXPECT_EQ(Shown(), Expected(0));
+}
+
+// A short loss keeps the last picture; without a current picture for about
+// a second (the capture refused, lost and not made again) the owner is told
+// once, the kept picture is no longer presented, and the first current
+// picture presents again and is told once.
+TEST_F(FramePath, OutputGoesOffTheScreenWhileThereIsNoPictureAndComesBackWithOne) {
+    StartFrames(0);
+    ASSERT_TRUE(NextPresent());
+    leaseKind = Lease::Kept;
+    ASSERT_TRUE(NextPresent()) << "a short loss keeps the picture";
+    ASSERT_TRUE(TestSupport::AwaitTrue([&] { return missingTold.load() == 1; },
+                                       "the owner to be told the picture is missing"));
+    int shownCount = presents.load();
+    LetFramesRun(5);
+    EXPECT_EQ(presents.load(), shownCount) << "a kept picture shown after the loss was told";
+    leaseKind = Lease::None;
+    const int captured = captures.load();
+    TestSupport::AwaitTrue([&] { return captures.load() >= captured + 5; }, "captures");
+    EXPECT_EQ(presents.load(), shownCount);
+
+    desktopAlwaysChanged = false; // as Output Duplication made anew on the same desktop
+    leaseKind = Lease::Current;
+    EXPECT_TRUE(PresentedMoreThan(shownCount)) << "the picture did not come back";
+    EXPECT_TRUE(TestSupport::AwaitTrue([&] { return backTold.load() == 1; }, "told it is back"));
+    EXPECT_EQ(Shown(), Expected(0));
+    LetFramesRun(3);
+    EXPECT_EQ(missingTold.load(), 1);
+    EXPECT_EQ(backTold.load(), 1);
+
+    // Taken off the screen by the owner (a failed rebuild): the next
+    // picture presents, at rest too, and is told.
+    shownCount = presents.load();
+    thread.PictureHidden();
+    EXPECT_TRUE(PresentedMoreThan(shownCount));
+    EXPECT_TRUE(TestSupport::AwaitTrue([&] { return backTold.load() == 2; }, "told again"));
 }
 
 // Once the lens has its buffers, frames allocate nothing, whether they draw

@@ -448,6 +448,7 @@ TEST_F(Duplicating, LostAccessKeepsThePictureUntilTheDuplicationIsRebuilt) {
         CaptureLease lease = capture.Acquire();
         ASSERT_TRUE(lease);
         EXPECT_FALSE(lease.DesktopChanged());
+        EXPECT_FALSE(lease.Current()) << "the kept picture passed for the desktop";
         EXPECT_EQ(Pixels(lease.Picture()), before.pixels);
     }
     EXPECT_EQ(duplication.releases, 1); // the failed acquire is not released
@@ -469,6 +470,7 @@ TEST_F(Duplicating, LostAccessKeepsThePictureUntilTheDuplicationIsRebuilt) {
         CaptureLease lease = capture.Acquire();
         EXPECT_EQ(primary.duplicates, 3);
         EXPECT_TRUE(lease.DesktopChanged());
+        EXPECT_TRUE(lease.Current());
         EXPECT_EQ(Pixels(lease.Picture()), after.pixels);
     }
     EXPECT_EQ(system.context.fullCopies, 2);
