@@ -23,12 +23,15 @@ ScreenCapture::~ScreenCapture() {
     surface.Reset();
     device.Reset();
     buffer.reset();
+    Raster::Release(lastPicture);
 }
 
 bool ScreenCapture::Create(UINT adapterIndex) {
     surface.Reset();
     device.Reset();
     buffer.reset();
+    Raster::Release(lastPicture);
+    lastPictureKept = false;
     adapter = adapterIndex;
     lost = false;
 
@@ -61,6 +64,11 @@ bool ScreenCapture::Create(UINT adapterIndex) {
         device->CreateOffscreenPlainSurface(displayMode.Width, displayMode.Height, D3DFMT_A8R8G8B8,
                                             D3DPOOL_SCRATCH, surface.Put(), nullptr));
     remaking = remaking && !made;
+    // Without the copy every read counts as changed, as frames never rest.
+    if (made && displayMode.Width <= 0xFFFF && displayMode.Height <= 0xFFFF) {
+        Raster::Allocate(lastPicture, 32, static_cast<std::uint16_t>(displayMode.Width),
+                         static_cast<std::uint16_t>(displayMode.Height), true);
+    }
     return made;
 }
 
@@ -144,9 +152,11 @@ Raster::PixelBuffer* ScreenCapture::Capture() {
         }
         Raster::Wrap(*buffer, width, height, nullptr, 0);
     }
-    // On failure the surface keeps the previous picture, which is then shown,
-    // unless the device says it was lost.
-    if (FAILED(device->GetFrontBufferData(0, surface.Get()))) {
+    // On failure the surface holds what the last frame drew into it: the last
+    // picture read goes back in (KeepPicture), unless the device says it was
+    // lost.
+    const bool read = SUCCEEDED(device->GetFrontBufferData(0, surface.Get()));
+    if (!read) {
         checkedAt = tickCount();
         if (!Cooperative() || !device || !surface) {
             return nullptr;
@@ -167,7 +177,22 @@ Raster::PixelBuffer* ScreenCapture::Capture() {
         Raster::Wrap(*buffer, width, height, locked.pBits,
                      static_cast<std::uint16_t>(locked.Pitch));
     }
+    KeepPicture(read);
     return buffer.get();
+}
+
+void ScreenCapture::KeepPicture(bool read) {
+    if (lastPicture.bits == nullptr) {
+        desktopChanged = true;
+        return;
+    }
+    if (!read && lastPictureKept) {
+        Raster::Copy(lastPicture, *buffer);
+        desktopChanged = false;
+        return;
+    }
+    desktopChanged = Raster::CopyIfChanged(*buffer, lastPicture) || !lastPictureKept;
+    lastPictureKept = true;
 }
 
 CaptureLease ScreenCapture::Acquire() {
@@ -175,7 +200,7 @@ CaptureLease ScreenCapture::Acquire() {
     if (Capture() == nullptr) {
         return {};
     }
-    return CaptureLease(*this, true);
+    return CaptureLease(*this, desktopChanged);
 }
 
 void ScreenCapture::Unlock() {

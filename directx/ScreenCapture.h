@@ -25,8 +25,10 @@ public:
     ~ScreenCapture() override;
 
     // FrameCapture. Create() builds on the default adapter. Every lease reads
-    // the front buffer anew, so each one counts as a changed desktop; its
-    // picture is the locked surface.
+    // the front buffer anew; its picture is the locked surface, and it counts
+    // as a changed desktop only when the read differs from the picture the
+    // capture last handed out (of which it keeps a copy, since frames draw
+    // into the surface), so an unchanged desktop lets frames rest.
     bool Create() override { return Create(0); }
     CaptureLease Acquire() override;
     unsigned PollMilliseconds() const override { return kPollMilliseconds; }
@@ -38,7 +40,8 @@ public:
     // when the shared interface is missing or a step fails.
     bool Create(UINT adapterIndex);
 
-    // Copies the adapter's front buffer into the surface and locks it. The
+    // Copies the adapter's front buffer into the surface and locks it; a
+    // failed read puts the last picture handed out back instead. The
     // record stays owned by this object and is the same from frame to frame
     // while the display size holds; its bits are valid until Unlock. 32 bits
     // per pixel, borrowed, rows the pitch the lock reports apart. Null before
@@ -62,9 +65,17 @@ public:
     // Unlocks the surface; harmless when it is not locked or missing.
     void Unlock();
 
+    // Whether the last Capture's picture differs from the one before (always
+    // true for the first, and where the copy could not be allocated).
+    bool DesktopChanged() const { return desktopChanged; }
+
 private:
     Raster::PixelBuffer* LeasePicture() override { return buffer.get(); }
     void EndLease() override { Unlock(); }
+    // Brings the copy of the picture up to date with the locked surface, or
+    // the surface with the copy after a failed read, and notes whether the
+    // picture changed.
+    void KeepPicture(bool read);
 
     bool MakeDevice(IDirect3D9* direct3D);
     // Whether this frame may read: asks the device when a check is due.
@@ -78,6 +89,10 @@ private:
     D3DDISPLAYMODE displayMode{};
     D3DPRESENT_PARAMETERS parameters{};
     Raster::PixelBufferPtr buffer;
+    // The picture last handed out, as read: compact rows, owned.
+    Raster::PixelBuffer lastPicture{};
+    bool lastPictureKept = false;
+    bool desktopChanged = true;
     UINT adapter = 0;
     bool lost = false;     // TestCooperativeLevel answered D3DERR_DEVICELOST
     bool remaking = false; // the device went and is made anew when due

@@ -220,6 +220,26 @@ bool Copy(const PixelBuffer& source, PixelBuffer& destination) {
     return true;
 }
 
+bool CopyIfChanged(const PixelBuffer& source, PixelBuffer& destination) {
+    if (source.width != destination.width || source.height != destination.height ||
+        source.bitsPerPixel != destination.bitsPerPixel || !HasPixels(source) ||
+        !HasPixels(destination)) {
+        return true;
+    }
+    const std::size_t rowBytes = RowBytes(source);
+    std::size_t y = 0;
+    while (y < source.height && std::memcmp(Row(destination, y), Row(source, y), rowBytes) == 0) {
+        ++y;
+    }
+    if (y == source.height) {
+        return false;
+    }
+    for (; y < source.height; ++y) {
+        std::memcpy(Row(destination, y), Row(source, y), rowBytes);
+    }
+    return true;
+}
+
 bool Crop(const PixelBuffer& source, const Rect& rect, PixelBuffer& destination) {
     if (source.bitsPerPixel != destination.bitsPerPixel || !HasPixels(source) ||
         !HasPixels(destination)) {

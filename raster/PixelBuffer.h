@@ -63,6 +63,12 @@ PixelBufferPtr CreateCopy(const PixelBuffer& source, bool copyPixels, bool trans
 // False when the sizes differ. Between formats each pixel keeps its leading
 // bytes; bytes the source pixel lacks (the fourth of a 24-bit pixel) become 0.
 bool Copy(const PixelBuffer& source, PixelBuffer& destination);
+// Makes destination's pixels those of source and answers whether any byte of
+// them differed. Rows are compared until the first that differs and copied
+// from there on without comparing, so an unchanged picture is read once and
+// written never. Buffers of different sizes or formats, or without pixels,
+// count as different and nothing is copied.
+bool CopyIfChanged(const PixelBuffer& source, PixelBuffer& destination);
 // False, destination untouched, when the formats differ, either buffer has no
 // pixels, the destination is not the rectangle's size or the rectangle does
 // not lie inside the source.

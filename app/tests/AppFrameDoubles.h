@@ -6,6 +6,7 @@
 #include "directx/tests/ComStubsDirect3D9.h"
 #include "directx/tests/OverlayDoubles.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -24,11 +25,16 @@ inline std::uint32_t Gradient(int x, int y) {
 }
 
 // The capture surface: every lock shows the known picture, kPicture
-// everywhere unless paint is set.
+// everywhere unless paint is set. Unless still is set, the desktop changes
+// with every read, as one with a clock or a blinking caret does, so frames
+// keep coming at the capture's pace: its bottom-left pixel, which no test
+// looks at, counts the reads.
 struct PictureSurface : ComStubs::Direct3DSurface9 {
     UINT width = 0, height = 0;
     std::uint32_t (*paint)(int x, int y) = nullptr;
     std::vector<std::uint32_t> memory;
+    std::atomic<bool> still{false};
+    std::uint32_t reads = 0;
     STDMETHOD(LockRect)(D3DLOCKED_RECT* out, const RECT*, DWORD) override {
         memory.assign(std::size_t(width) * height, kPicture);
         if (paint != nullptr) {
@@ -37,6 +43,9 @@ struct PictureSurface : ComStubs::Direct3DSurface9 {
                     memory[std::size_t(y) * width + x] = paint(int(x), int(y));
                 }
             }
+        }
+        if (!still && height > 0) {
+            memory[std::size_t(height - 1) * width] = reads;
         }
         out->Pitch = INT(width * 4);
         out->pBits = memory.data();
@@ -55,7 +64,10 @@ struct PictureDevice : ComStubs::Direct3DDevice9 {
         *out = &surface;
         return D3D_OK;
     }
-    STDMETHOD(GetFrontBufferData)(UINT, IDirect3DSurface9*) override { return D3D_OK; }
+    STDMETHOD(GetFrontBufferData)(UINT, IDirect3DSurface9*) override {
+        ++surface.reads;
+        return D3D_OK;
+    }
 };
 
 struct PictureDirect3D : ComStubs::Direct3D9 {

@@ -176,6 +176,48 @@ TEST_F(AppFramePath, OverlayShowsTheLensOutputAsTheListsChange) {
     }
 }
 
+// With the Direct3D 9 capture too, a desktop that does not change presents
+// nothing while the capture goes on reading it; a new input presents once.
+TEST_F(AppFramePath, AStillDesktopReadByDirect3D9PresentsNothingUntilAnInputChanges) {
+    d3d.device.surface.still = true;
+    StartApp();
+    auto flips = [&] {
+        EnterCriticalSection(&directDraw.recording.lock);
+        const int count = directDraw.recording.flips;
+        LeaveCriticalSection(&directDraw.recording.lock);
+        return count;
+    };
+    HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    auto pumpFor = [&](DWORD milliseconds) {
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < milliseconds) {
+            WaitPumping(never, 20);
+        }
+    };
+    const DWORD start = GetTickCount();
+    while (flips() == 0 && GetTickCount() - start < 10000) {
+        WaitPumping(never, 20);
+    }
+    // The fallback frame that Show put up, then the first picture.
+    pumpFor(500);
+    const int shown = flips();
+    ASSERT_GE(shown, 2);
+    ASSERT_LE(shown, 3);
+    const std::uint32_t readsBefore = d3d.device.surface.reads;
+    pumpFor(1000);
+    EXPECT_EQ(flips(), shown) << "at rest";
+    EXPECT_GE(d3d.device.surface.reads, readsBefore + 3) << "the capture reads on";
+
+    Choose(3, 1); // Glass Tint: Inverted
+    const DWORD changed = GetTickCount();
+    while (flips() == shown && GetTickCount() - changed < 10000) {
+        WaitPumping(never, 20);
+    }
+    pumpFor(500);
+    EXPECT_EQ(flips(), shown + 1) << "one picture for the new tint";
+    CloseHandle(never);
+}
+
 TEST_F(AppFramePath, WindowOutputWhenThereIsNoOverlayAndCaptureExclusionWorks) {
     directDraw.accepted.clear();
     Exclusion(&AcceptAffinity);

@@ -4,6 +4,7 @@
 #include "directx/ScreenCapture.h"
 
 #include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -24,15 +25,24 @@ struct FakeSurface : ComStubs::Direct3DSurface9 {
     DWORD lockFlags = 0;
     const RECT* lockRect = reinterpret_cast<const RECT*>(1);
 
+    // Set: one memory that keeps its bytes from lock to lock, as a real
+    // surface's does; reads write the screen into it. Else each lock hands
+    // out other, black memory.
+    bool lasting = false;
+    std::vector<std::uint8_t> lastingMemory;
+
+    INT RowBytes() const { return pitch != 0 ? pitch : static_cast<INT>(4 * width); }
     STDMETHOD(LockRect)(D3DLOCKED_RECT* out, const RECT* rect, DWORD flags) override {
         lockFlags = flags;
         lockRect = rect;
         if (FAILED(lockResult)) {
             return lockResult;
         }
-        const INT rowBytes = pitch != 0 ? pitch : static_cast<INT>(4 * width);
-        auto& memory = memories[locks % 2];
-        memory.assign(static_cast<std::size_t>(rowBytes) * height, content);
+        const INT rowBytes = RowBytes();
+        auto& memory = lasting ? lastingMemory : memories[locks % 2];
+        if (!lasting || memory.empty()) {
+            memory.assign(static_cast<std::size_t>(rowBytes) * height, lasting ? 0 : content);
+        }
         ++locks;
         locked = true;
         out->Pitch = rowBytes;
@@ -86,11 +96,21 @@ template <class Interface> struct FakeDeviceOf : Interface {
         *out = surface;
         return D3D_OK;
     }
+    // What the display shows, 32-bit rows of the surface's width: a read
+    // that succeeds writes it into a lasting surface.
+    std::vector<std::uint32_t> screen;
+
     STDMETHOD(GetFrontBufferData)(UINT swapChain, IDirect3DSurface9* target) override {
         ++frontBufferReads;
         frontBufferSwapChain = swapChain;
         frontBufferTarget = target;
-        if (SUCCEEDED(frontBufferResult) && cooperative == D3D_OK) {
+        if (SUCCEEDED(frontBufferResult) && cooperative == D3D_OK && surface->lasting) {
+            surface->lastingMemory.resize(std::size_t(surface->RowBytes()) * surface->height);
+            for (UINT y = 0; y < surface->height; ++y) {
+                std::memcpy(surface->lastingMemory.data() + y * surface->RowBytes(),
+                            screen.data() + y * surface->width, 4 * surface->width);
+            }
+        } else if (SUCCEEDED(frontBufferResult) && cooperative == D3D_OK) {
             ++surface->content;
         }
         return frontBufferResult;
@@ -255,7 +275,7 @@ TEST_F(Capture, LeaseLendsTheLockedSurfaceAndItsEndUnlocks) {
     for (int frame = 0; frame < 2; ++frame) {
         Orvex::DirectX::CaptureLease lease = frames.Acquire();
         ASSERT_TRUE(lease);
-        EXPECT_TRUE(lease.DesktopChanged());
+        EXPECT_EQ(lease.DesktopChanged(), frame == 0) << "both reads are black";
         EXPECT_EQ(device.frontBufferReads, frame + 1);
         Raster::PixelBuffer* picture = lease.Picture();
         ASSERT_NE(picture, nullptr);
@@ -476,6 +496,65 @@ TEST_F(Capture, ExInterfaceMakesAnExDevice) {
     }
     EXPECT_EQ(deviceEx.references, 1u);
     EXPECT_EQ(direct3DEx.references, 0u);
+}
+
+// A desktop at rest lets frames rest: a read counts as changed only when it
+// differs from the picture last handed out, whatever the frame drew into the
+// surface since; a failed read puts that picture back and changes nothing.
+TEST_F(Capture, OnlyAReadThatDiffersFromTheLastPictureCountsAsChanged) {
+    direct3D.mode = {64, 16, 60, D3DFMT_X8R8G8B8};
+    surface.lasting = true;
+    surface.pitch = 4 * 64 + 16;
+    device.screen.assign(64 * 16, 0);
+    for (std::size_t i = 0; i < device.screen.size(); ++i) {
+        device.screen[i] = std::uint32_t(i * 2654435761u);
+    }
+    ScreenCapture capture;
+    ASSERT_TRUE(capture.Create());
+    auto pixel = [](Raster::PixelBuffer& picture, int x, int y) -> std::uint32_t& {
+        return reinterpret_cast<std::uint32_t*>(picture.bits + y * picture.pitch)[x];
+    };
+    struct Step {
+        const char* what;
+        int changeX, changeY; // a pixel of the screen changed before the read; -1: none
+        bool readFails;
+        bool changed;
+    };
+    const Step steps[] = {
+        {"first read", -1, -1, false, true}, {"same screen", -1, -1, false, false},
+        {"last pixel", 63, 15, false, true}, {"same again", -1, -1, false, false},
+        {"first pixel", 0, 0, false, true},  {"failed read", 5, 5, true, false},
+        {"read again", -1, -1, false, true}, // the change made during the failed read
+        {"at rest", -1, -1, false, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.changeX >= 0) {
+            device.screen[std::size_t(step.changeY) * 64 + step.changeX] ^= 0x00FF00FFu;
+        }
+        device.frontBufferResult = step.readFails ? D3DERR_INVALIDCALL : D3D_OK;
+        Orvex::DirectX::CaptureLease lease = capture.Acquire();
+        ASSERT_TRUE(lease);
+        EXPECT_EQ(lease.DesktopChanged(), step.changed);
+        Raster::PixelBuffer* picture = lease.Picture();
+        ASSERT_NE(picture, nullptr);
+        // The picture is the screen last read, not what the frame drew.
+        const std::vector<std::uint32_t>& shown = device.screen;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const bool changedSinceRead = step.readFails && x == 5 && y == 5;
+                const std::uint32_t expected =
+                    shown[std::size_t(y) * 64 + x] ^ (changedSinceRead ? 0x00FF00FFu : 0u);
+                ASSERT_EQ(pixel(*picture, x, y), expected) << x << "," << y;
+            }
+        }
+        // The frame draws into the surface, as the lens and the pointer do.
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                pixel(*picture, x, y) = 0xFFFFFFFFu;
+            }
+        }
+    }
 }
 
 TEST_F(Capture, CaptureBeforeCreateReturnsNullAndUnlockDoesNothing) {

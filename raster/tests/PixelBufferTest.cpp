@@ -308,6 +308,55 @@ TEST(PixelBufferCopy, RefusesDifferentSizesAndLeavesTheDestination) {
     }
 }
 
+// The copy a capture keeps of its last picture: which changes are seen, and
+// that the copy ends equal to the source whichever row differed first.
+TEST(PixelBufferCopyIfChanged, SeesAnyChangedPixelAndLeavesEqualPixels) {
+    struct Case {
+        const char* name;
+        int x, y; // the pixel changed in the source; -1: none
+        bool changed;
+    };
+    const Case cases[] = {
+        {"unchanged", -1, -1, false}, {"first pixel", 0, 0, true},      {"last pixel", 6, 4, true},
+        {"middle row", 3, 2, true},   {"last row's first", 0, 4, true},
+    };
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The source's rows are padded: bytes past a row never count.
+        TestBuffer source(32, 7, 5, 32, 0x5A);
+        source.Randomise(random);
+        TestBuffer copy(32, 7, 5, 28, 0xEE);
+        ASSERT_TRUE(Copy(*source, *copy));
+        source->bits[28] ^= 0xFF; // padding of the first row
+        if (c.x >= 0) {
+            source.SetPixel(c.x, c.y, source.Pixel(c.x, c.y) ^ 0x00010000u);
+        }
+        EXPECT_EQ(CopyIfChanged(*source, *copy), c.changed);
+        for (int y = 0; y < 5; ++y) {
+            for (int x = 0; x < 7; ++x) {
+                ASSERT_EQ(copy.Pixel(x, y), source.Pixel(x, y)) << x << "," << y;
+            }
+        }
+        EXPECT_FALSE(CopyIfChanged(*source, *copy)) << "a second time";
+    }
+}
+
+TEST(PixelBufferCopyIfChanged, OtherSizesOrFormatsCountAsChangedAndCopyNothing) {
+    TestBuffer source(32, 4, 4, 0, 1);
+    struct Case {
+        int bitsPerPixel, width, height;
+    };
+    for (const Case c : {Case{32, 5, 4}, Case{32, 4, 3}, Case{24, 4, 4}}) {
+        TestBuffer destination(c.bitsPerPixel, c.width, c.height, 0, 0xEE);
+        const TestBuffer before = destination;
+        EXPECT_TRUE(CopyIfChanged(*source, *destination));
+        EXPECT_EQ(destination.Bytes(), before.Bytes());
+    }
+    PixelBuffer empty = EmptyRecord();
+    EXPECT_TRUE(CopyIfChanged(empty, empty));
+}
+
 struct CropCase {
     Rect rect;
     bool accepted;
