@@ -275,7 +275,7 @@ TEST_F(Capture, LeaseLendsTheLockedSurfaceAndItsEndUnlocks) {
     for (int frame = 0; frame < 2; ++frame) {
         Orvex::DirectX::CaptureLease lease = frames.Acquire();
         ASSERT_TRUE(lease);
-        EXPECT_EQ(lease.DesktopChanged(), frame == 0) << "both reads are black";
+        EXPECT_TRUE(lease.DesktopChanged()) << "each read writes a new picture";
         EXPECT_EQ(device.frontBufferReads, frame + 1);
         Raster::PixelBuffer* picture = lease.Picture();
         ASSERT_NE(picture, nullptr);
