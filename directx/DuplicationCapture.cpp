@@ -51,6 +51,9 @@ bool DeviceLost(HRESULT result) {
 // Room for 170 moves or 256 changed regions before the first growth.
 constexpr UINT kFirstMetadataBytes = 4096;
 
+// Windows 10 version 1803, the first with IDXGIFactory6.
+constexpr DWORD kAdaptersByPowerBuild = 17134;
+
 template <class Interface> void** Slot(ComPtr<Interface>& pointer) {
     return reinterpret_cast<void**>(pointer.Put());
 }
@@ -66,12 +69,9 @@ DuplicationCapture::~DuplicationCapture() {
 bool DuplicationCapture::Create() {
     ReleaseDevice();
     missing = Missing::Device;
-    refusedForNow = false;
-    HRESULT result = BuildDevice();
-    if (SUCCEEDED(result)) {
-        result = BuildDuplication();
-        refusedForNow = RefusedForNow(result);
-    }
+    bool refused = false;
+    const HRESULT result = Build(false, refused);
+    refusedForNow = refused && RefusedForNow(result);
     if (FAILED(result)) {
         Fail(result, true);
         return false;
@@ -79,7 +79,19 @@ bool DuplicationCapture::Create() {
     return true;
 }
 
-HRESULT DuplicationCapture::BuildDevice() {
+HRESULT DuplicationCapture::Build(bool keepDevice, bool& refused) {
+    if (keepDevice && device && output) {
+        refused = true;
+        const HRESULT result = BuildDuplication();
+        if (result != DXGI_ERROR_UNSUPPORTED) {
+            return result;
+        }
+    }
+    return BuildOnEachOutput(refused);
+}
+
+HRESULT DuplicationCapture::BuildOnEachOutput(bool& refused) {
+    refused = false;
     ReleaseDevice();
     if (system.createFactory == nullptr || system.createDevice == nullptr) {
         return DXGI_ERROR_UNSUPPORTED;
@@ -89,12 +101,23 @@ HRESULT DuplicationCapture::BuildDevice() {
     if (FAILED(result)) {
         return result;
     }
-    // The default adapter need not own the primary output (laptops with two
-    // graphics adapters), and duplication works only on the owner's device.
-    ComPtr<IDXGIOutput> primary;
-    for (UINT a = 0; !primary; ++a) {
+    // A laptop's integrated adapter usually drives its display: where the
+    // system can order the adapters by power (build 17134), that order.
+    ComPtr<IDXGIFactory6> byPower;
+    if (system.buildNumber != nullptr && system.buildNumber() >= kAdaptersByPowerBuild) {
+        factory->QueryInterface(__uuidof(IDXGIFactory6), Slot(byPower));
+    }
+    // The first output at 0, 0 decides unless it refuses to be duplicated
+    // with DXGI_ERROR_UNSUPPORTED: the device must be made on the adapter
+    // that drives the output, and on a hybrid system that may be another.
+    bool found = false;
+    for (UINT a = 0;; ++a) {
         ComPtr<IDXGIAdapter1> candidate;
-        if (FAILED(factory->EnumAdapters1(a, candidate.Put()))) {
+        const HRESULT listed =
+            byPower ? byPower->EnumAdapterByGpuPreference(a, DXGI_GPU_PREFERENCE_MINIMUM_POWER,
+                                                          __uuidof(IDXGIAdapter1), Slot(candidate))
+                    : factory->EnumAdapters1(a, candidate.Put());
+        if (FAILED(listed)) {
             break;
         }
         for (UINT o = 0;; ++o) {
@@ -103,18 +126,33 @@ HRESULT DuplicationCapture::BuildDevice() {
                 break;
             }
             DXGI_OUTPUT_DESC desc{};
-            if (SUCCEEDED(next->GetDesc(&desc)) && desc.AttachedToDesktop &&
-                desc.DesktopCoordinates.left == 0 && desc.DesktopCoordinates.top == 0) {
-                primary = std::move(next);
-                adapter = std::move(candidate);
-                break;
+            if (FAILED(next->GetDesc(&desc)) || !desc.AttachedToDesktop ||
+                desc.DesktopCoordinates.left != 0 || desc.DesktopCoordinates.top != 0) {
+                continue;
             }
+            result = BuildDevice(candidate.Get(), next.Get());
+            refused = SUCCEEDED(result);
+            if (refused) {
+                result = BuildDuplication();
+            }
+            if (result != DXGI_ERROR_UNSUPPORTED && (!found || SUCCEEDED(result))) {
+                return result;
+            }
+            // Another output may still be had; one that fails otherwise
+            // after the first refusal leaves that refusal the answer.
+            found = true;
+            ReleaseDevice();
         }
     }
-    if (!primary) {
-        return DXGI_ERROR_NOT_FOUND;
-    }
-    result = primary->QueryInterface(__uuidof(IDXGIOutput1), Slot(output));
+    refused = found;
+    return found ? DXGI_ERROR_UNSUPPORTED : DXGI_ERROR_NOT_FOUND;
+}
+
+HRESULT DuplicationCapture::BuildDevice(IDXGIAdapter1* candidate, IDXGIOutput* primary) {
+    ReleaseDevice();
+    candidate->AddRef();
+    *adapter.Put() = candidate; // this object's own reference
+    HRESULT result = primary->QueryInterface(__uuidof(IDXGIOutput1), Slot(output));
     if (FAILED(result)) {
         return result;
     }
@@ -147,10 +185,8 @@ CaptureLease DuplicationCapture::Acquire() {
         if (!RebuildDue()) {
             return Unchanged();
         }
-        HRESULT result = missing == Missing::Device ? BuildDevice() : S_OK;
-        if (SUCCEEDED(result)) {
-            result = BuildDuplication();
-        }
+        bool refused = false;
+        const HRESULT result = Build(missing == Missing::Duplication, refused);
         if (FAILED(result)) {
             Fail(result, true);
             return Unchanged();

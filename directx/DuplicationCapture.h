@@ -42,10 +42,13 @@ public:
     explicit DuplicationCapture(DuplicationSystem system);
     ~DuplicationCapture() override;
 
-    // Releases what exists, finds the adapter that owns the primary output
-    // (the one whose desktop starts at 0, 0), makes a device on it and
-    // duplicates the output. False when a step fails (no DXGI 1.2, the
-    // system refused the duplication).
+    // Releases what exists, finds an adapter with the primary output (the
+    // one whose desktop starts at 0, 0), makes a device on it and duplicates
+    // the output. Where the duplication answers DXGI_ERROR_UNSUPPORTED (on a
+    // laptop with two graphics adapters, the one that does not drive the
+    // display), every other attached output at 0, 0 of every adapter is
+    // tried, from build 17134 in the order of least power. False when a step
+    // fails (no DXGI 1.2, every output refused the duplication).
     bool Create() override;
     // Takes the next frame without waiting. A lease whose desktop did not
     // change lends the last picture (nothing new, a pointer-only update, a
@@ -72,8 +75,12 @@ private:
     Raster::PixelBuffer* LeasePicture() override;
     void EndLease() override;
 
-    // The steps of building, each answering the system's result.
-    HRESULT BuildDevice();
+    // The steps of building, each answering the system's result. Build
+    // keeps the device when it is still there and the duplication alone is
+    // to be made; refused tells whether the result is DuplicateOutput's.
+    HRESULT Build(bool keepDevice, bool& refused);
+    HRESULT BuildOnEachOutput(bool& refused);
+    HRESULT BuildDevice(IDXGIAdapter1* candidate, IDXGIOutput* primary);
     HRESULT BuildDuplication();
     // Brings the copy up to date from the acquired frame.
     HRESULT Update(const DXGI_OUTDUPL_FRAME_INFO& info, IDXGIResource* resource, bool& changed);

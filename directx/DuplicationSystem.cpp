@@ -1,5 +1,7 @@
 #include "directx/DuplicationSystem.h"
 
+#include "directx/WindowsBuild.h"
+
 #include <cwchar>
 
 namespace Orvex::DirectX::Dxgi {
@@ -29,6 +31,7 @@ template <typename Entry> Entry Find(HMODULE module, const char* name) {
 DuplicationSystem SystemDuplicationEntries() {
     DuplicationSystem system;
     system.tickCount = &GetTickCount;
+    system.buildNumber = &WindowsBuildNumber;
     system.dxgiLibrary.Reset(LoadSystemLibrary(L"dxgi.dll"));
     system.d3d11Library.Reset(LoadSystemLibrary(L"d3d11.dll"));
     if (!system.dxgiLibrary || !system.d3d11Library) {

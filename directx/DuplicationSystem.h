@@ -7,7 +7,7 @@
 #include "ui/UniqueHandle.h"
 
 #include <d3d11.h>
-#include <dxgi1_2.h>
+#include <dxgi1_6.h>
 #include <windows.h>
 
 namespace Orvex::DirectX::Dxgi {
@@ -15,11 +15,15 @@ namespace Orvex::DirectX::Dxgi {
 using CreateFactoryFunction = HRESULT(WINAPI*)(REFIID interfaceId, void** factory);
 using CreateDeviceFunction = PFN_D3D11_CREATE_DEVICE;
 using TickCountFunction = DWORD(WINAPI*)();
+using BuildNumberFunction = DWORD (*)();
 
 struct DuplicationSystem {
     CreateFactoryFunction createFactory = nullptr; // CreateDXGIFactory1
     CreateDeviceFunction createDevice = nullptr;   // D3D11CreateDevice
     TickCountFunction tickCount = nullptr;         // GetTickCount: paces the retries
+    // WindowsBuildNumber: from build 17134 the adapters are tried in the
+    // order of least power (IDXGIFactory6::EnumAdapterByGpuPreference).
+    BuildNumberFunction buildNumber = nullptr;
     // Keep the libraries of the entries loaded; empty for test doubles.
     Orvex::Core::UniqueModule dxgiLibrary;
     Orvex::Core::UniqueModule d3d11Library;

@@ -353,8 +353,43 @@ struct Adapter : ComStubs::DXGIAdapter1 {
     }
 };
 
+// The factory of Windows 10 version 1803 and later, which lists the adapters
+// by power use; the one that uses the least first, asked for minimum power.
+struct FactoryByPower : ComStubs::DXGIFactory6 {
+    std::vector<Adapter*> leastPowerFirst;
+    std::vector<DXGI_GPU_PREFERENCE> asked;
+    HRESULT STDMETHODCALLTYPE EnumAdapterByGpuPreference(UINT index, DXGI_GPU_PREFERENCE preference,
+                                                         REFIID id, void** out) override {
+        asked.push_back(preference);
+        *out = nullptr;
+        if (id != __uuidof(IDXGIAdapter1)) {
+            return E_NOINTERFACE;
+        }
+        if (index >= leastPowerFirst.size()) {
+            return DXGI_ERROR_NOT_FOUND;
+        }
+        const std::size_t at = preference == DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE
+                                   ? leastPowerFirst.size() - 1 - index
+                                   : index;
+        leastPowerFirst[at]->AddRef();
+        *out = static_cast<IDXGIAdapter1*>(leastPowerFirst[at]);
+        return S_OK;
+    }
+};
+
 struct Factory : ComStubs::DXGIFactory1 {
     std::vector<Adapter*> adapters;
+    // Set: the factory is also an IDXGIFactory6 (another object here).
+    FactoryByPower* byPower = nullptr;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (id == __uuidof(IDXGIFactory6) && byPower != nullptr) {
+            byPower->AddRef();
+            *object = static_cast<IDXGIFactory6*>(byPower);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
     HRESULT STDMETHODCALLTYPE EnumAdapters1(UINT index, IDXGIAdapter1** out) override {
         if (index >= adapters.size()) {
             *out = nullptr;
@@ -377,6 +412,7 @@ struct System {
     IDXGIAdapter* deviceAdapter = nullptr;
     D3D_DRIVER_TYPE driverType = D3D_DRIVER_TYPE_HARDWARE;
     DWORD now = 5000;
+    DWORD build = 19041;
 
     System() { current = this; }
     ~System() { current = nullptr; }
@@ -388,6 +424,7 @@ struct System {
         entries.createFactory = &CreateFactory;
         entries.createDevice = &CreateDevice;
         entries.tickCount = &TickCount;
+        entries.buildNumber = &BuildNumber;
         return entries;
     }
 
@@ -424,6 +461,7 @@ struct System {
         return S_OK;
     }
     static DWORD WINAPI TickCount() { return current->now; }
+    static DWORD BuildNumber() { return current->build; }
 };
 
 } // namespace DuplicationDoubles

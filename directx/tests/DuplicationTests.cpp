@@ -537,9 +537,108 @@ TEST_P(Refused, RefusedDuplicationIsRetriedWhenAskedOrAfterTheInterval) {
         Deliver(desktop);
         EXPECT_EQ(Pixels(capture.Acquire().Picture()), desktop.pixels);
         EXPECT_EQ(primary.duplicates, 4);
-        EXPECT_EQ(system.devicesMade, 1);
+        // An unsupported output sends the capture through every adapter
+        // again, each on a device of its own.
+        EXPECT_EQ(system.devicesMade, GetParam() == DXGI_ERROR_UNSUPPORTED ? 4 : 1);
     }
     ExpectAllReleased();
+}
+
+// A laptop with two graphics adapters: the display is driven by one, while
+// the other may list it too and refuses to duplicate it with
+// DXGI_ERROR_UNSUPPORTED; the device has to be made on the one that drives
+// it. Every attached output at 0, 0 is tried, from build 17134 in the order
+// of least power.
+TEST_F(Duplicating, HybridLaptopsDuplicateOnTheAdapterThatDrivesTheDisplay) {
+    struct Row {
+        const char* name;
+        DWORD build;
+        bool factoryByPower;
+        HRESULT discreteAnswer; // what the discrete adapter's output answers
+        bool created;
+        bool onIntegrated;
+        int discreteTries;
+        bool makesItselfLater;
+    };
+    const Row rows[] = {
+        {"unsupported, then the integrated one", 16299, false, DXGI_ERROR_UNSUPPORTED, true, true,
+         1, false},
+        {"least power first", 17134, true, DXGI_ERROR_UNSUPPORTED, true, true, 0, false},
+        {"before 17134 the system's order", 16299, true, DXGI_ERROR_UNSUPPORTED, true, true, 1,
+         false},
+        {"no factory by power", 19041, false, DXGI_ERROR_UNSUPPORTED, true, true, 1, false},
+        {"access denied: no other is tried", 16299, false, E_ACCESSDENIED, false, false, 1, true},
+        {"discrete duplicates", 16299, false, S_OK, true, false, 1, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Duplication discreteDuplication;
+        Output listedByDiscrete(0, 0, kWidth, kHeight);
+        listedByDiscrete.duplication =
+            row.discreteAnswer == DXGI_ERROR_UNSUPPORTED ? nullptr : &discreteDuplication;
+        if (FAILED(row.discreteAnswer) && row.discreteAnswer != DXGI_ERROR_UNSUPPORTED) {
+            listedByDiscrete.duplicateResults = {row.discreteAnswer};
+        }
+        Adapter discrete;
+        discrete.outputs = {&listedByDiscrete};
+        primary.duplicates = 0;
+        // The system lists the discrete adapter first, as the default one.
+        system.factory.adapters = {&discrete, &adapter};
+        FactoryByPower byPower;
+        byPower.leastPowerFirst = {&adapter, &discrete};
+        system.factory.byPower = row.factoryByPower ? &byPower : nullptr;
+        system.build = row.build;
+        {
+            DuplicationCapture capture(system.Entries());
+            EXPECT_EQ(capture.Create(), row.created);
+            EXPECT_EQ(capture.MakesItselfLater(), row.makesItselfLater);
+            EXPECT_EQ(listedByDiscrete.duplicates, row.discreteTries);
+            if (row.created) {
+                EXPECT_EQ(system.deviceAdapter,
+                          static_cast<IDXGIAdapter*>(row.onIntegrated ? &adapter : &discrete));
+                EXPECT_EQ(primary.duplicates, row.onIntegrated ? 1 : 0);
+            }
+            if (row.factoryByPower && row.build >= 17134) {
+                ASSERT_FALSE(byPower.asked.empty());
+                EXPECT_EQ(byPower.asked.front(), DXGI_GPU_PREFERENCE_MINIMUM_POWER);
+            } else {
+                EXPECT_TRUE(byPower.asked.empty());
+            }
+        }
+        EXPECT_EQ(discrete.references, 1u);
+        EXPECT_EQ(listedByDiscrete.references, 1u);
+        EXPECT_EQ(discreteDuplication.references, 1u);
+        EXPECT_EQ(byPower.references, 1u);
+        system.factory.byPower = nullptr;
+    }
+    ExpectAllReleased();
+}
+
+// When every output refuses, the refusal is the one retried later: the next
+// attempt walks the adapters again and takes the one that accepts by then.
+TEST_F(Duplicating, EveryOutputRefusingIsARefusalForNowAndIsTriedAgain) {
+    Output listedByDiscrete(0, 0, kWidth, kHeight); // never duplicates
+    Adapter discrete;
+    discrete.outputs = {&listedByDiscrete};
+    system.factory.adapters = {&discrete, &adapter};
+    primary.duplicateResults = {DXGI_ERROR_UNSUPPORTED};
+    {
+        DuplicationCapture capture(system.Entries());
+        EXPECT_FALSE(capture.Create());
+        EXPECT_TRUE(capture.MakesItselfLater());
+        EXPECT_EQ(listedByDiscrete.duplicates, 1);
+        EXPECT_EQ(primary.duplicates, 1);
+
+        static_cast<Orvex::DirectX::FrameCapture&>(capture).RequestRetry();
+        const Image desktop = Random();
+        Deliver(desktop);
+        EXPECT_EQ(Pixels(capture.Acquire().Picture()), desktop.pixels);
+        EXPECT_EQ(listedByDiscrete.duplicates, 2);
+        EXPECT_EQ(primary.duplicates, 2);
+        EXPECT_EQ(system.deviceAdapter, static_cast<IDXGIAdapter*>(&adapter));
+    }
+    ExpectAllReleased();
+    EXPECT_EQ(discrete.references, 1u);
 }
 
 enum class Removal { AtAcquire, AtMap };

@@ -16,15 +16,16 @@ FAMILIES = [
       ("d3d9.h", "IDirect3DDevice9Ex"), ("d3d9.h", "IDirect3DSurface9")]),
     ("DirectDraw7", ["ddraw.h"],
      [("ddraw.h", "IDirectDraw7"), ("ddraw.h", "IDirectDrawSurface7")]),
-    ("Dxgi", ["dxgi1_2.h"],
-     [("dxgi.h", "IDXGIFactory1"), ("dxgi.h", "IDXGIAdapter1"), ("dxgi1_2.h", "IDXGIOutput1"),
+    ("Dxgi", ["dxgi1_6.h"],
+     [("dxgi.h", "IDXGIFactory1"), ("dxgi1_6.h", "IDXGIFactory6"), ("dxgi.h", "IDXGIAdapter1"), ("dxgi1_2.h", "IDXGIOutput1"),
       ("dxgi1_2.h", "IDXGIOutputDuplication"), ("dxgi.h", "IDXGIResource")]),
     ("Direct3D11", ["d3d11.h"],
      [("d3d11.h", "ID3D11Device"), ("d3d11.h", "ID3D11DeviceContext"),
       ("d3d11.h", "ID3D11Texture2D")]),
 ]
 # Where the base interfaces of the MIDL-style headers are declared.
-BASE_HEADERS = ["dxgi.h", "dxgi1_2.h", "d3d11.h"]
+BASE_HEADERS = ["dxgi.h", "dxgi1_2.h", "dxgi1_3.h", "dxgi1_4.h", "dxgi1_5.h", "dxgi1_6.h",
+                "d3d11.h"]
 UNKNOWN = ("QueryInterface", "AddRef", "Release")
 
 
