@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace DuplicationDoubles {
@@ -70,9 +71,16 @@ struct Texture : ComStubs::D3D11Texture2D {
 };
 
 // The desktop resource AcquireNextFrame hands out; it is the texture.
+// On a real device (RealDirect3D11) it is a texture of that device instead.
 struct Resource : ComStubs::DXGIResource {
     Texture* texture = nullptr;
+    ID3D11Texture2D* real = nullptr; // owned by the duplication
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (id == __uuidof(ID3D11Texture2D) && real != nullptr) {
+            real->AddRef();
+            *object = real;
+            return S_OK;
+        }
         if (id == __uuidof(ID3D11Texture2D)) {
             texture->AddRef();
             *object = static_cast<ID3D11Texture2D*>(texture);
@@ -197,7 +205,52 @@ struct Duplication : ComStubs::DXGIOutputDuplication {
         return lost;
     }
 
+    // The real device the output was duplicated on, if it was one; each
+    // desktop image is then a texture of that device.
+    ID3D11Device* realDevice = nullptr;
+
     Duplication() { resource.texture = &desktop; }
+    ~Duplication() { UseRealDevice(nullptr); }
+    Duplication(const Duplication&) = delete;
+    Duplication& operator=(const Duplication&) = delete;
+    void UseRealDevice(ID3D11Device* device) {
+        if (resource.real != nullptr) {
+            resource.real->Release();
+            resource.real = nullptr;
+        }
+        if (realDevice != nullptr) {
+            realDevice->Release();
+        }
+        realDevice = device;
+        if (realDevice != nullptr) {
+            realDevice->AddRef();
+        }
+    }
+    // The image as the duplication's surface on the real device: a default
+    // texture, its rows handed over with a padded pitch.
+    bool ShowOnRealDevice(const Image& image, DXGI_FORMAT format) {
+        D3D11_TEXTURE2D_DESC desc{};
+        desc.Width = image.width;
+        desc.Height = image.height;
+        desc.MipLevels = 1;
+        desc.ArraySize = 1;
+        desc.Format = format;
+        desc.SampleDesc.Count = 1;
+        desc.Usage = D3D11_USAGE_DEFAULT;
+        const UINT pitch = 4 * image.width + 64;
+        std::vector<std::uint8_t> rows(std::size_t(pitch) * image.height, 0xCD);
+        for (UINT y = 0; y < image.height; ++y) {
+            std::memcpy(&rows[std::size_t(y) * pitch], &image.pixels[std::size_t(y) * image.width],
+                        4 * image.width);
+        }
+        const D3D11_SUBRESOURCE_DATA data{rows.data(), pitch, 0};
+        if (resource.real != nullptr) {
+            resource.real->Release();
+            resource.real = nullptr;
+        }
+        return SUCCEEDED(realDevice->CreateTexture2D(&desc, &data, &resource.real));
+    }
+
     void STDMETHODCALLTYPE GetDesc(DXGI_OUTDUPL_DESC* desc) override {
         *desc = {};
         desc->ModeDesc.Width = desktop.desc.Width;
@@ -231,6 +284,10 @@ struct Duplication : ComStubs::DXGIOutputDuplication {
         if (!current.image.pixels.empty()) {
             desktop.Show(current.image);
             desktop.desc.Format = current.format;
+            if (realDevice != nullptr && !ShowOnRealDevice(current.image, current.format)) {
+                held = false;
+                return E_OUTOFMEMORY;
+            }
         }
         info->LastPresentTime.QuadPart = current.desktopUpdated ? 1000 + acquires : 0;
         info->AccumulatedFrames = current.desktopUpdated ? 1 : 0;
@@ -294,7 +351,8 @@ struct Duplication : ComStubs::DXGIOutputDuplication {
 
 struct Output : ComStubs::DXGIOutput1 {
     DXGI_OUTPUT_DESC desc{};
-    bool dxgi12 = true; // false: no IDXGIOutput1 (before Windows 8)
+    ID3D11Device* realDevice = nullptr; // the System's, when it makes real devices
+    bool dxgi12 = true;                 // false: no IDXGIOutput1 (before Windows 8)
     Duplication* duplication = nullptr;
     std::deque<HRESULT> duplicateResults; // none left: success
     int duplicates = 0;
@@ -334,6 +392,13 @@ struct Output : ComStubs::DXGIOutput1 {
         }
         duplication->lost = false; // made again
         duplication->held = false;
+        ID3D11Device* real = nullptr;
+        if (SUCCEEDED(
+                device->QueryInterface(__uuidof(ID3D11Device), reinterpret_cast<void**>(&real)))) {
+            // The recording double answers with itself; a real device is another.
+            duplication->UseRealDevice(real == realDevice ? real : nullptr);
+            real->Release();
+        }
         duplication->AddRef();
         *out = duplication;
         return S_OK;
@@ -414,8 +479,35 @@ struct System {
     DWORD now = 5000;
     DWORD build = 19041;
 
+    // Where set (UseRealDirect3D11), devices are made by the system's own
+    // Direct3D 11 on its default adapter, whatever adapter is asked for.
+    Orvex::DirectX::Dxgi::DuplicationSystem real;
+    ID3D11Device* lastRealDevice = nullptr; // not owned
+
     System() { current = this; }
     ~System() { current = nullptr; }
+    // False, with the reason, when the system's Direct3D 11 cannot make a
+    // device here.
+    bool UseRealDirect3D11(std::string& reason) {
+        real = Orvex::DirectX::Dxgi::SystemDuplicationEntries();
+        if (real.createDevice == nullptr) {
+            reason = "no D3D11CreateDevice in the system's d3d11.dll";
+            return false;
+        }
+        ID3D11Device* device = nullptr;
+        ID3D11DeviceContext* context = nullptr;
+        const HRESULT made =
+            real.createDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0,
+                              D3D11_SDK_VERSION, &device, nullptr, &context);
+        if (FAILED(made)) {
+            reason = "D3D11CreateDevice failed with " + std::to_string(unsigned(made));
+            real.createDevice = nullptr;
+            return false;
+        }
+        context->Release();
+        device->Release();
+        return true;
+    }
     System(const System&) = delete;
     System& operator=(const System&) = delete;
 
@@ -453,6 +545,18 @@ struct System {
         *context = nullptr;
         if (FAILED(current->deviceResult)) {
             return current->deviceResult;
+        }
+        if (current->real.createDevice != nullptr) {
+            const HRESULT made =
+                current->real.createDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr,
+                                           0, D3D11_SDK_VERSION, device, nullptr, context);
+            current->lastRealDevice = SUCCEEDED(made) ? *device : nullptr;
+            for (Adapter* a : current->factory.adapters) {
+                for (Output* o : a->outputs) {
+                    o->realDevice = current->lastRealDevice;
+                }
+            }
+            return made;
         }
         current->device.AddRef();
         current->context.AddRef();

@@ -47,6 +47,26 @@ protected:
         }
         return image;
     }
+    LONG Below(LONG n) { return LONG(random() % unsigned(n)); }
+    // A move of a random rectangle of the desktop by a few pixels (such a
+    // scroll overlaps itself), applied to the desktop and added to the frame.
+    void RandomMove(Image& desktop, Frame& frame) {
+        const LONG width = LONG(desktop.width), height = LONG(desktop.height);
+        const LONG w = 1 + Below(width - 1), h = 1 + Below(height - 1);
+        const LONG sx = Below(width - w + 1), sy = Below(height - h + 1);
+        const LONG dx = std::clamp<LONG>(sx + Below(7) - 3, 0, width - w);
+        const LONG dy = std::clamp<LONG>(sy + Below(7) - 3, 0, height - h);
+        frame.moves.push_back({{sx, sy}, {dx, dy, dx + w, dy + h}});
+        desktop.Move(frame.moves.back());
+    }
+    // A random rectangle painted anew, likewise.
+    void RandomRegion(Image& desktop, Frame& frame) {
+        const LONG width = LONG(desktop.width), height = LONG(desktop.height);
+        const LONG left = Below(width), top = Below(height);
+        const RECT region{left, top, left + 1 + Below(width - left), top + 1 + Below(height - top)};
+        desktop.Fill(region, random());
+        frame.regions.push_back(region);
+    }
     void Deliver(const Image& image, std::vector<RECT> regions = {}) {
         Frame frame;
         frame.image = image;
@@ -132,26 +152,15 @@ TEST_F(Duplicating, MovesAndChangedRegionsKeepThePictureEqualToTheLastImage) {
     Deliver(desktop);
     ASSERT_TRUE(capture.Acquire());
 
-    auto below = [&](LONG n) { return LONG(random() % unsigned(n)); };
     int regionsSent = 0, mapsBefore = 0;
     for (int step = 0; step < 16; ++step) {
         Frame frame;
-        for (int n = 1 + below(2); n > 0; --n) {
-            const LONG w = 1 + below(kWidth - 1), h = 1 + below(kHeight - 1);
-            const LONG sx = below(kWidth - w + 1), sy = below(kHeight - h + 1);
-            // Scrolls by a few pixels overlap themselves.
-            const LONG dx = std::clamp<LONG>(sx + below(7) - 3, 0, kWidth - w);
-            const LONG dy = std::clamp<LONG>(sy + below(7) - 3, 0, kHeight - h);
-            frame.moves.push_back({{sx, sy}, {dx, dy, dx + w, dy + h}});
-            desktop.Move(frame.moves.back());
+        for (int n = 1 + Below(2); n > 0; --n) {
+            RandomMove(desktop, frame);
         }
         // Every fourth frame only moves: the surface need not be read.
-        for (int n = step % 4 == 3 ? 0 : 1 + below(3); n > 0; --n) {
-            const LONG left = below(kWidth), top = below(kHeight);
-            const RECT region{left, top, left + 1 + below(kWidth - left),
-                              top + 1 + below(kHeight - top)};
-            desktop.Fill(region, random());
-            frame.regions.push_back(region);
+        for (int n = step % 4 == 3 ? 0 : 1 + Below(3); n > 0; --n) {
+            RandomRegion(desktop, frame);
         }
         regionsSent += int(frame.regions.size());
         frame.image = desktop;
@@ -499,6 +508,54 @@ TEST_F(Duplicating, LostAccessKeepsThePictureUntilTheDuplicationIsRebuilt) {
     EXPECT_EQ(primary.duplicates, 5);
     EXPECT_EQ(duplication.wrongCalls, 0);
     EXPECT_EQ(duplication.callsAfterLoss, 0) << "a lost duplication was used again";
+}
+
+// The staging copy, Map and the mapped row pitch against the system's own
+// Direct3D 11 (Wine's software renderer here): the duplication hands out
+// textures made on the device the capture made.
+class DuplicatingOnARealDevice : public Duplicating {
+protected:
+    void SetUp() override {
+        std::string reason;
+        if (!system.UseRealDirect3D11(reason)) {
+            GTEST_SKIP() << "the system's Direct3D 11 cannot make a device here: " << reason;
+        }
+    }
+};
+
+// Wine maps the staging rows exactly 4 * width apart (244 bytes for 61
+// pixels); rows padded past that are the recording doubles' (4 * width + 64).
+TEST_F(DuplicatingOnARealDevice, PictureIsTheDesktopThroughRealCopiesAndMaps) {
+    constexpr UINT w = 61, h = 37; // an odd size: no row or block alignment helps
+    primary.desc.DesktopCoordinates = {0, 0, LONG(w), LONG(h)};
+    DuplicationCapture capture(system.Entries());
+    ASSERT_TRUE(capture.Create());
+    ASSERT_NE(system.lastRealDevice, nullptr);
+    ASSERT_EQ(duplication.realDevice, system.lastRealDevice);
+
+    Image desktop = Random(w, h);
+    Deliver(desktop);
+    ASSERT_EQ(Pixels(capture.Acquire().Picture()), desktop.pixels) << "the full copy";
+
+    for (int step = 0; step < 8; ++step) {
+        Frame frame;
+        RandomMove(desktop, frame);
+        RandomRegion(desktop, frame);
+        frame.image = desktop;
+        duplication.frames.push_back(std::move(frame));
+        ASSERT_EQ(Pixels(capture.Acquire().Picture()), desktop.pixels) << "frame " << step;
+    }
+
+    // A surface of another format is left out, never copied.
+    Frame other;
+    other.image = Random(w, h);
+    other.format = DXGI_FORMAT_R10G10B10A2_UNORM;
+    other.regions = {{0, 0, LONG(w), LONG(h)}};
+    duplication.frames.push_back(other);
+    EXPECT_EQ(Pixels(capture.Acquire().Picture()), desktop.pixels);
+    EXPECT_EQ(capture.Counts().otherFormats, 1u);
+    EXPECT_EQ(capture.Counts().failures, 0u);
+    EXPECT_EQ(duplication.wrongCalls, 0);
 }
 
 class Refused : public Duplicating, public testing::WithParamInterface<HRESULT> {};
