@@ -307,7 +307,7 @@ std::string Manifest(const std::wstring& program) {
     if (image == nullptr) {
         return text;
     }
-    const HRSRC resource = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    const HRSRC resource = FindResourceW(image, MAKEINTRESOURCEW(1), RT_MANIFEST);
     if (resource != nullptr) {
         const HGLOBAL loaded = LoadResource(image, resource);
         const char* data = static_cast<const char*>(LockResource(loaded));
