@@ -244,10 +244,21 @@ bool ScreenOverlay::Present(const Raster::PixelBuffer* frame) {
     }
     backBuffer->Unlock(nullptr);
     Raster::Release(fallback);
-    if (!written) {
+    if (!written || FAILED(overlaySurface->Flip(nullptr, DDFLIP_WAIT))) {
         return false;
     }
-    return SUCCEEDED(overlaySurface->Flip(nullptr, DDFLIP_WAIT));
+    if (hidden) {
+        hidden = false;
+        return Show(); // with the frame just flipped to the front
+    }
+    return true;
+}
+
+void ScreenOverlay::Hide() {
+    if (overlaySurface && !hidden) {
+        hidden = SUCCEEDED(overlaySurface->UpdateOverlay(nullptr, primarySurface.Get(), nullptr,
+                                                         DDOVER_HIDE, nullptr));
+    }
 }
 
 } // namespace Orvex::DirectX::DirectDraw

@@ -50,6 +50,9 @@ public:
     // until that succeeds); returns false while another program holds
     // exclusive mode.
     bool Present(const Raster::PixelBuffer* frame) override;
+    // Takes the overlay off the screen (DDOVER_HIDE); the next frame that
+    // is presented shows it again. Render thread.
+    void Hide() override;
 
     // The row of the format table in use (meaningful after a successful Create).
     std::int32_t FormatIndex() const { return formatIndex; }
@@ -70,6 +73,7 @@ private:
     std::int32_t width = 0;
     std::int32_t height = 0;
     bool shown = false;
+    bool hidden = false; // by Hide, until the next presented frame
     std::int32_t formatIndex = 0;
 };
 

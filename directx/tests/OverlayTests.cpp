@@ -90,6 +90,26 @@ protected:
     OverlayDoubles::Installed installed{&directDraw};
 };
 
+// Off the screen while there is no picture; back with the next frame.
+TEST_F(Overlay, HiddenOverlayComesBackWithTheNextPresentedFrame) {
+    ScreenOverlay overlay;
+    ASSERT_TRUE(overlay.Create());
+    ASSERT_TRUE(overlay.Show());
+    overlay.Hide();
+    EXPECT_EQ(directDraw.overlay.updateFlags, DWORD(DDOVER_HIDE));
+    EXPECT_EQ(directDraw.overlay.updateDestination, &directDraw.primary);
+    const int updates = directDraw.overlay.updates;
+    overlay.Hide(); // once is enough
+    EXPECT_EQ(directDraw.overlay.updates, updates);
+    const std::size_t flips = directDraw.overlay.flipped.size();
+    EXPECT_TRUE(overlay.Present(nullptr));
+    EXPECT_EQ(directDraw.overlay.flipped.size(), flips + 1);
+    EXPECT_EQ(directDraw.overlay.updateFlags, DWORD(DDOVER_SHOW));
+    EXPECT_EQ(directDraw.overlay.updates, updates + 1);
+    EXPECT_TRUE(overlay.Present(nullptr));
+    EXPECT_EQ(directDraw.overlay.updates, updates + 1) << "shown again while on the screen";
+}
+
 class OverlayFormat : public Overlay, public testing::WithParamInterface<int> {};
 
 INSTANTIATE_TEST_SUITE_P(OnlyOneAccepted, OverlayFormat, testing::Range(0, 5),
