@@ -13,6 +13,7 @@
 #include <vector>
 #include <windows.h>
 // After windows.h:
+#include <msi.h>
 #include <objbase.h>
 #include <psapi.h>
 #include <shellapi.h>
@@ -319,6 +320,20 @@ std::string Manifest(const std::wstring& program) {
     return text;
 }
 
+// Whether a file begins as an icon file does (reserved 0, type 1).
+bool IsIconFile(const std::wstring& path) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    unsigned char header[4] = {};
+    DWORD read = 0;
+    ReadFile(file, header, sizeof(header), &read, nullptr);
+    CloseHandle(file);
+    return read == 4 && header[0] == 0 && header[1] == 0 && header[2] == 1 && header[3] == 0;
+}
+
 // Whether a program file carries an Authenticode signature (the security
 // directory of its PE header is not empty).
 bool IsSigned(const std::wstring& program) {
@@ -421,6 +436,13 @@ TEST_F(Package, InstallsStartsAndRemovesEverything) {
     const auto publisher = ReadValue(entries[0].view, entries[0].key, L"Publisher");
     ASSERT_TRUE(publisher.has_value());
     EXPECT_EQ(publisher->text, L"Glimra Project");
+    // Its icon, as Windows Installer keeps it for Apps & features.
+    wchar_t icon[MAX_PATH] = {};
+    DWORD iconLength = MAX_PATH;
+    ASSERT_EQ(MsiGetProductInfoW(ProductCode(entries[0]).c_str(), INSTALLPROPERTY_PRODUCTICON, icon,
+                                 &iconLength),
+              DWORD(ERROR_SUCCESS));
+    EXPECT_TRUE(IsIconFile(icon)) << testing::PrintToString(std::wstring(icon));
     const auto location = ReadValue(entries[0].view, entries[0].key, L"InstallLocation");
     ASSERT_TRUE(location.has_value());
     EXPECT_EQ(_wcsicmp(location->text.c_str(), InstallFolder().c_str()), 0)
@@ -463,6 +485,7 @@ TEST_F(Package, InstallsStartsAndRemovesEverything) {
 
     ASSERT_EQ(Msiexec(L"/x \"" + kCurrent + L"\""), 0u);
     ExpectNothingLeft();
+    EXPECT_FALSE(Exists(icon)) << testing::PrintToString(std::wstring(icon));
 }
 
 // Each step installs a package over what the one before left: one
