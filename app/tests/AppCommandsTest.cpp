@@ -147,6 +147,25 @@ TEST_F(AppCommands, EndAndTheSmoothingListChangeTheEnlargementOfThePresentedPict
     EXPECT_EQ(NextFlip(), smooth) << "Smooth chosen in the list";
 }
 
+// Shutdown answers messages sent to the window thread while it stops the
+// hook thread: a Space then must not park the pointer, whose lock the real
+// library is closing at that moment.
+TEST_F(AppCommands, CommandsAreIgnoredOnceShutdownHasBegun) {
+    const auto entry = [&](const char* name) {
+        return reinterpret_cast<void*>(GetProcAddress(library, name));
+    };
+    const auto arm = reinterpret_cast<void(WINAPI*)()>(entry("ArmCommandAtUninstall"));
+    const auto delivered = reinterpret_cast<LONG(WINAPI*)()>(entry("CommandsAtUninstall"));
+    ASSERT_NE(arm, nullptr);
+    ASSERT_NE(delivered, nullptr);
+    StartWithHooks();
+    const LONG parked = parkCalls();
+    arm();
+    app.reset();
+    EXPECT_EQ(delivered(), 1); // the command reached the window during shutdown
+    EXPECT_EQ(parkCalls(), parked);
+}
+
 TEST_F(AppCommands, SpaceParksThePointer) {
     StartWithHooks();
     const LONG before = parkCalls();

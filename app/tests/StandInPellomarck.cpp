@@ -2,7 +2,8 @@
 // its hooks "install" without hooking anything, its shortcut message is a
 // registered message of its own, every poll reports the pointer where the
 // test put it (with the standard arrow as its shape), and it counts the
-// calls of ParkCursor.
+// calls of ParkCursor. Armed, its UninstallHook sends the target a Space
+// command, as a key pressed while the program shuts down would.
 
 #include "hooklib/CursorReport.h"
 
@@ -12,16 +13,27 @@ namespace {
 LONG gParkCalls = 0;
 LONG gPointerX = 0;
 LONG gPointerY = 0;
+HWND gTarget = nullptr;
+LONG gArmed = 0;
+LONG gCommandsAtUninstall = 0;
 Pellomarck::CursorReport gReport{};
 } // namespace
 
 extern "C" {
 
-BOOL WINAPI InstallHook(HWND) {
+UINT WINAPI GetWindowMessage();
+
+BOOL WINAPI InstallHook(HWND target) {
+    gTarget = target;
     return TRUE;
 }
 
 BOOL WINAPI UninstallHook() {
+    DWORD_PTR ignored = 0;
+    if (InterlockedExchange(&gArmed, 0) != 0 &&
+        SendMessageTimeoutW(gTarget, GetWindowMessage(), 8, 0, SMTO_NORMAL, 5000, &ignored) != 0) {
+        InterlockedIncrement(&gCommandsAtUninstall);
+    }
     return TRUE;
 }
 
@@ -52,6 +64,12 @@ void WINAPI PutPointer(LONG x, LONG y) {
 }
 LONG WINAPI ParkCalls() {
     return gParkCalls;
+}
+void WINAPI ArmCommandAtUninstall() {
+    InterlockedExchange(&gArmed, 1);
+}
+LONG WINAPI CommandsAtUninstall() {
+    return gCommandsAtUninstall;
 }
 
 } // extern "C"
