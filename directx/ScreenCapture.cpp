@@ -60,6 +60,7 @@ bool ScreenCapture::Create(UINT adapterIndex) {
     if (!MakeDevice(direct3D)) {
         return false;
     }
+    madeOnThread = GetCurrentThreadId();
     const bool made = SUCCEEDED(
         device->CreateOffscreenPlainSurface(displayMode.Width, displayMode.Height, D3DFMT_A8R8G8B8,
                                             D3DPOOL_SCRATCH, surface.Put(), nullptr));
@@ -103,6 +104,13 @@ bool ScreenCapture::ReadAllowed() {
         // Only a device that went is made again: a Create that failed (also
         // one that made a device without a surface) stays failed.
         return remaking && Create(adapter);
+    }
+    // TestCooperativeLevel fails on another thread than the one that made
+    // the device: a device made at start-up (or at a display change) on the
+    // window's thread is made anew on this one before it is asked.
+    if (madeOnThread != GetCurrentThreadId()) {
+        remaking = true;
+        return Create(adapter) && Cooperative();
     }
     return Cooperative();
 }

@@ -53,7 +53,9 @@ public:
     // every kCheckMilliseconds and after every failed read. Lost: no read
     // and no picture until it can be reset. Not reset: reset, or made anew
     // (also after the display mode changed meanwhile); a device that cannot
-    // be made yet is tried again at the same pace.
+    // be made yet is tried again at the same pace. A device made on another
+    // thread is made anew on the calling one at its first check: only its
+    // own thread may ask it.
     Raster::PixelBuffer* Capture();
     static constexpr DWORD kCheckMilliseconds = 250;
 
@@ -98,6 +100,7 @@ private:
     bool remaking = false; // the device went and is made anew when due
     bool checked = false;  // asked once at least
     DWORD checkedAt = 0;
+    DWORD madeOnThread = 0; // the thread whose Create made the device
 };
 
 } // namespace Orvex::DirectX::Direct3D

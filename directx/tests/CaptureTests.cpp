@@ -117,8 +117,10 @@ template <class Interface> struct FakeDeviceOf : Interface {
     }
     STDMETHOD(TestCooperativeLevel)() override {
         ++checks;
+        checkThread = GetCurrentThreadId();
         return cooperative;
     }
+    DWORD checkThread = 0;
     STDMETHOD(Reset)(D3DPRESENT_PARAMETERS*) override {
         ++resets;
         if (cooperative == D3DERR_DEVICENOTRESET && SUCCEEDED(resetResult)) {
@@ -142,6 +144,7 @@ struct FakeDirect3D : ComStubs::Direct3D9 {
     DWORD behaviour = 0;
     D3DPRESENT_PARAMETERS parameters{};
     int devicesCreated = 0;
+    DWORD createThread = 0;
 
     STDMETHOD(GetAdapterDisplayMode)(UINT adapter, D3DDISPLAYMODE* out) override {
         modeAdapter = adapter;
@@ -164,6 +167,7 @@ struct FakeDirect3D : ComStubs::Direct3D9 {
             return deviceResult;
         }
         ++devicesCreated;
+        createThread = GetCurrentThreadId();
         device->cooperative = D3D_OK; // a new device is not lost
         device->AddRef();
         *out = device;
@@ -413,6 +417,30 @@ TEST_F(Capture, LostDeviceIsWaitedForThenResetOrMadeAnew) {
         device.frontBufferResult = D3D_OK;
         now += interval;
     }
+}
+
+// "A call to TestCooperativeLevel will fail if called on a different thread
+// than that used to create the device": the device made on the start-up
+// thread is made anew on the frames' thread before it is asked there.
+TEST_F(Capture, DeviceIsAskedOnlyOnTheThreadThatMadeIt) {
+    ScreenCapture capture;
+    ASSERT_TRUE(capture.Create(0));
+    struct Frame {
+        static DWORD WINAPI Run(LPVOID parameter) {
+            return DWORD(LeaseContent(*static_cast<ScreenCapture*>(parameter)));
+        }
+    };
+    HANDLE thread = CreateThread(nullptr, 0, &Frame::Run, &capture, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    DWORD content = 0;
+    GetExitCodeThread(thread, &content);
+    const DWORD frameThread = GetThreadId(thread);
+    CloseHandle(thread);
+    EXPECT_EQ(content, 1u);
+    EXPECT_EQ(direct3D.devicesCreated, 2);
+    EXPECT_EQ(direct3D.createThread, frameThread);
+    EXPECT_EQ(device.checkThread, frameThread);
 }
 
 // A device that cannot be made again yet (the display still taken) is tried
