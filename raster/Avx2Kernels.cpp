@@ -135,4 +135,34 @@ std::size_t SharpBandAvx2(const std::uint8_t* const rows[5], std::uint8_t* out, 
     return SharpBandKernel<Avx2>(rows, out, pitch, phases, count, pixels, gain);
 }
 
+std::size_t SharpTapsAvx2(const std::uint8_t* padded, std::int16_t* taps, std::size_t pixels,
+                          std::int32_t gain) {
+    const __m256i edgeGain = _mm256_set1_epi16(static_cast<short>(gain));
+    std::size_t k = 0;
+    for (; k + 4 <= pixels; k += 4) {
+        // Pixels k - 2 + o ... k + 1 + o, two in each 128-bit lane.
+        __m256i around[5];
+        for (int o = 0; o < 5; ++o) {
+            around[o] = _mm256_cvtepu8_epi16(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded + 4 * (k + o))));
+        }
+        const SharpTaps<Avx2> t =
+            MakeSharpTaps<Avx2>(around[0], around[1], around[2], around[3], around[4], edgeGain);
+        const __m256i firstWords = _mm256_unpacklo_epi64(t.base, t.step);
+        const __m256i firstBounds = _mm256_unpacklo_epi64(t.lo, t.hi);
+        const __m256i secondWords = _mm256_unpackhi_epi64(t.base, t.step);
+        const __m256i secondBounds = _mm256_unpackhi_epi64(t.lo, t.hi);
+        auto* at = reinterpret_cast<__m128i*>(taps + 16 * k);
+        _mm_storeu_si128(at, _mm256_castsi256_si128(firstWords));
+        _mm_storeu_si128(at + 1, _mm256_castsi256_si128(firstBounds));
+        _mm_storeu_si128(at + 2, _mm256_castsi256_si128(secondWords));
+        _mm_storeu_si128(at + 3, _mm256_castsi256_si128(secondBounds));
+        _mm_storeu_si128(at + 4, _mm256_extracti128_si256(firstWords, 1));
+        _mm_storeu_si128(at + 5, _mm256_extracti128_si256(firstBounds, 1));
+        _mm_storeu_si128(at + 6, _mm256_extracti128_si256(secondWords, 1));
+        _mm_storeu_si128(at + 7, _mm256_extracti128_si256(secondBounds, 1));
+    }
+    return k;
+}
+
 } // namespace Raster::Detail

@@ -192,7 +192,7 @@ Detail::SharpTap StoredTap(const std::int16_t* taps, std::size_t c) {
 }
 
 void SharpRow(const PixelBuffer& source, std::uint32_t row, std::size_t width, std::int32_t gain,
-              const SharpTables& tables, std::uint8_t* out, bool vector) {
+              const SharpTables& tables, std::uint8_t* out, SimdLevel level) {
     const std::size_t sw = source.width;
     const std::size_t sourceBytes = RowBytes(source);
     // Two pixels more at each end, repeating the end pixels.
@@ -204,7 +204,12 @@ void SharpRow(const PixelBuffer& source, std::uint32_t row, std::size_t width, s
     std::memcpy(padded + 12 + sourceBytes, padded + 4 + sourceBytes, 4);
 
     std::int16_t* taps = tables.taps;
-    std::size_t k = vector ? Detail::SharpTapsSse2(padded, taps, sw, gain) : 0;
+    std::size_t k = 0;
+    if (level == SimdLevel::Avx2) {
+        k = Detail::SharpTapsAvx2(padded, taps, sw, gain);
+    } else if (level == SimdLevel::Sse2) {
+        k = Detail::SharpTapsSse2(padded, taps, sw, gain);
+    }
     for (; k < sw; ++k) {
         const std::uint8_t* around = padded + 4 * k;
         std::int16_t* stored = taps + 16 * k;
@@ -217,8 +222,9 @@ void SharpRow(const PixelBuffer& source, std::uint32_t row, std::size_t width, s
             }
         }
     }
-    std::size_t j =
-        vector ? Detail::SharpRowSse2(taps, tables.nearest, tables.phases, out, width) : 0;
+    std::size_t j = level != SimdLevel::None
+                        ? Detail::SharpRowSse2(taps, tables.nearest, tables.phases, out, width)
+                        : 0;
     for (; j < width; ++j) {
         const std::int16_t* stored = taps + 16 * std::size_t{tables.nearest[j]};
         for (std::size_t c = 0; c < 4; ++c) {
@@ -234,7 +240,6 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
     const std::size_t dw = destination.width;
     const std::uint32_t dh = destination.height;
     const std::size_t rowBytes = RowBytes(destination);
-    const bool vector = level != SimdLevel::None;
     const std::int32_t acrossGain = Detail::EdgeGain(sw, static_cast<std::uint32_t>(dw));
     const std::int32_t downGain = Detail::EdgeGain(sh, dh);
 
@@ -276,7 +281,7 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
         }
         const std::size_t slot = row % 5u;
         if (tables.cache.tags[slot] != row) {
-            SharpRow(source, row, dw, acrossGain, tables, tables.cache.rows[slot], vector);
+            SharpRow(source, row, dw, acrossGain, tables, tables.cache.rows[slot], level);
             tables.cache.tags[slot] = row;
         }
         return tables.cache.rows[slot];

@@ -52,6 +52,8 @@ std::size_t BlendRowsAvx2(const std::uint8_t* a, const std::uint8_t* b, std::uin
 // pixel: base, step, lo, hi, four channels each.
 std::size_t SharpTapsSse2(const std::uint8_t* padded, std::int16_t* taps, std::size_t pixels,
                           std::int32_t gain);
+std::size_t SharpTapsAvx2(const std::uint8_t* padded, std::int16_t* taps, std::size_t pixels,
+                          std::int32_t gain);
 // Destination pixel j from the taps of source pixel nearest[j] at the four
 // scaled phases at phases + 4 j.
 std::size_t SharpRowSse2(const std::int16_t* taps, const std::uint32_t* nearest,
