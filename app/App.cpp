@@ -7,6 +7,7 @@
 #include "app/SingleInstance.h"
 #include "app/StandardPointers.h"
 #include "app/SystemCursors.h"
+#include "directx/WindowOutput.h"
 #include "hooklib/ReservedKey.h"
 #include "ui/MessageLoop.h"
 #include "ui/WndClass.h"
@@ -49,6 +50,11 @@ constexpr const wchar_t* kScaledByWindowsText =
 const wchar_t* NoOutputText(const Orvex::DirectX::FramePath& path) {
     return path.scaledByWindows ? kScaledByWindowsText : L"Unable to create overlay interface!";
 }
+
+// Shown when the capture read the output window after all.
+constexpr const wchar_t* kCaptureSeesOutputText =
+    L"Windows does not leave Glimra's window out of the screen capture here, so its picture "
+    L"would magnify itself. Glimra cannot run on this system.";
 
 void ShowStartupFailure(const wchar_t* text) {
     MessageBoxW(nullptr, text, kTitle, MB_ICONERROR);
@@ -183,6 +189,7 @@ void App::OnCreate() {
 
     if (framePath.output) {
         framePath.output->Show();
+        CheckExclusion();
     }
 
     hookThread.Start(*this);
@@ -347,7 +354,46 @@ const wchar_t* App::RebuildDisplay() {
     framePath.output->Show();
     // The new output shows nothing of the last picture, unchanged desktop or not.
     renderThread.PictureLost();
+    CheckExclusion();
     return nullptr;
+}
+
+void App::CheckExclusion() {
+    renderThread.CheckExclusion(
+        dynamic_cast<const Orvex::DirectX::WindowOutput*>(framePath.output.get()) != nullptr);
+}
+
+void App::CaptureSeesOutput() {
+    PostMessageW(hwnd, kCaptureSeesOutputMessage, 0, 0);
+}
+
+void App::OnCaptureSeesOutput() {
+    // A rebuild in progress makes the output anew and checks it again.
+    if (shuttingDown || display != DisplayState::Ready) {
+        return;
+    }
+    ResetEvent(frameGate.Get());
+    captureLock.Enter();
+    captureLock.Leave();
+    WaitForSingleObject(frameIdle.Get(), INFINITE);
+    bool kept = false;
+    {
+        Orvex::Core::CriticalSectionHeld held(captureLock);
+        kept = Orvex::DirectX::TakeNextFramePath(framePath);
+    }
+    if (!kept) {
+        // The end of a failed start-up, with the gate left closed and the
+        // system's pointers shown.
+        display = DisplayState::GivenUp;
+        renderThread.PictureHidden();
+        SetPointersShown(PointersShown::NoPicture, true);
+        ShowStartupFailure(kCaptureSeesOutputText);
+        PostQuitMessage(1);
+        return;
+    }
+    renderThread.PictureLost();
+    CheckExclusion();
+    SetEvent(frameGate.Get());
 }
 
 bool App::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -403,6 +449,8 @@ bool App::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRE
         OnSessionChange(wParam);
     } else if (message == kDesktopSwitchedMessage) {
         RetryRefusedCapture();
+    } else if (message == kCaptureSeesOutputMessage) {
+        OnCaptureSeesOutput();
     }
     return false;
 }

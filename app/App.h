@@ -62,6 +62,8 @@ public:
     // Posted by the render thread when the frames have had no picture for a
     // while (wParam 1) and when one is shown again (wParam 0).
     static constexpr UINT kPictureMissingMessage = WM_APP + 3;
+    // Posted by the render thread when the capture read the output window.
+    static constexpr UINT kCaptureSeesOutputMessage = WM_APP + 4;
 
     // Whether the system's own pointers show now. Read by tests.
     bool SystemCursorsShown() const { return systemCursorsShown; }
@@ -106,6 +108,7 @@ private:
     bool ReadFocusNews(Focus::FocusNews& news) const override { return focusTracker.Read(news); }
     void PointerCrossed(bool outside) override;
     void PictureMissing(bool missing) override;
+    void CaptureSeesOutput() override;
     bool FollowsFocus() const override { return followsFocus.load(); }
 
     // Keeps the window reachable after the tray icon was added or refused:
@@ -116,6 +119,12 @@ private:
     // limits and the output anew for the new mode; a failure is tried again
     // for a few seconds, then ends the program as a failed start-up.
     void OnDisplayChange();
+    // The output window was found in the capture: the next frame path, or
+    // the end of the program when none is left.
+    void OnCaptureSeesOutput();
+    // Frames check that the output is left out of the capture when it is
+    // the window output.
+    void CheckExclusion();
     void TryRebuildDisplay();
     // Null when done, else the start-up message of the part that failed.
     const wchar_t* RebuildDisplay();

@@ -164,6 +164,9 @@ bool RenderThread::Compose(RenderThreadOwner& app, const Pellomarck::CursorRepor
     if (!lease || lens == nullptr || (pictureMissing && !lease.Current())) {
         return false;
     }
+    if (!CheckExclusionOf(app, lease)) {
+        return false;
+    }
     const Raster::ColourEffect cursorColour = app.CursorColour();
     const FrameInputs inputs =
         InputsOf(state, app.Bounds(), cursorColour, report, *lens, app.Settings());
@@ -178,6 +181,44 @@ bool RenderThread::Compose(RenderThreadOwner& app, const Pellomarck::CursorRepor
         return true;
     }
     return false;
+}
+
+bool RenderThread::CheckExclusionOf(RenderThreadOwner& app, Orvex::DirectX::CaptureLease& lease) {
+    switch (exclusionWanted.exchange(0)) {
+    case 1:
+        exclusion.Arm();
+        break;
+    case 2:
+        exclusion.Reset();
+        break;
+    default:
+        break;
+    }
+    if (!exclusion.Active()) {
+        // Seen: the owner is changing the path.
+        return exclusion.Result() != ExclusionCheck::Verdict::Seen;
+    }
+    // The picture as read, before anything is drawn into it; a frame that
+    // waits for a desktop image copies nothing for an unchanged one.
+    Raster::PixelBuffer* picture =
+        exclusion.MarkerUp() || lease.DesktopChanged() ? lease.Picture() : nullptr;
+    switch (exclusion.Frame(picture, lease.DesktopChanged(), GetTickCount())) {
+    case ExclusionCheck::Action::ShowMarker: {
+        DrawMarker(*picture);
+        exclusion.MarkerShown(app.PresentFrame(*picture), GetTickCount());
+        rest.Forget(); // the output shows the marker, not a picture
+        return false;
+    }
+    case ExclusionCheck::Action::HoldMarker:
+        return false;
+    case ExclusionCheck::Action::Compose:
+        break;
+    }
+    if (exclusion.Result() == ExclusionCheck::Verdict::Seen) {
+        app.CaptureSeesOutput();
+        return false;
+    }
+    return true;
 }
 
 } // namespace Dededid

@@ -3,6 +3,7 @@
 // lowest priority, paused while a lens switch closes the frame gate.
 // Windows only.
 
+#include "app/ExclusionCheck.h"
 #include "app/FocusNews.h"
 #include "app/Frame.h"
 #include "app/FrameRest.h"
@@ -47,6 +48,10 @@ public:
     // pointers shown), and once when a picture is shown again (false). The
     // answer must not wait for anything.
     virtual void PictureMissing(bool /*missing*/) {}
+    // Once when the check of the output's exclusion found the output in
+    // what the capture read: the path magnifies itself and must change.
+    // Frames present nothing meanwhile. The answer must not wait for anything.
+    virtual void CaptureSeesOutput() {}
     // The focus slot's latest record; false, without waiting, when there is
     // none to read now.
     virtual bool ReadFocusNews(Focus::FocusNews&) const { return false; }
@@ -82,6 +87,10 @@ public:
     // failed): frames behave as after PictureMissing(true), and the next
     // picture shown is told with PictureMissing(false). Any thread.
     void PictureHidden() { pictureHidden.store(true); }
+    // The output is a window that is meant to be left out of the capture
+    // (check true): the frame with the next desktop image checks that it is
+    // (ExclusionCheck). False: no check. Any thread.
+    void CheckExclusion(bool check) { exclusionWanted.store(check ? 1 : 2); }
     // The displays were changed (added, removed, moved): the next frame reads
     // their layout again. Any thread.
     void MonitorsChanged() { monitorsStale.store(true); }
@@ -109,6 +118,9 @@ private:
     // True when it presented.
     bool Compose(RenderThreadOwner& app, const Pellomarck::CursorReport* report,
                  Orvex::DirectX::CaptureLease& lease);
+    // Runs the exclusion check with this frame's picture; false when the
+    // frame is to present nothing else (the marker is up or was seen).
+    bool CheckExclusionOf(RenderThreadOwner& app, Orvex::DirectX::CaptureLease& lease);
     // Notes whether this frame's lease has a current picture, and tells the
     // owner when there has been none for too long.
     void WatchPicture(RenderThreadOwner& app, const Orvex::DirectX::CaptureLease& lease);
@@ -131,6 +143,8 @@ private:
     FrameRest rest;
     std::atomic<bool> pictureLost{false};
     std::atomic<bool> pictureHidden{false};
+    ExclusionCheck exclusion;
+    std::atomic<int> exclusionWanted{0}; // 1: arm, 2: reset, 0: as it is
     // The last frame with a current picture; the output is off the screen.
     DWORD pictureAt = 0;
     bool pictureTimed = false;

@@ -73,6 +73,20 @@ FramePath ChooseFramePath(DuplicationMaker makeDuplication) {
     return path;
 }
 
+bool TakeNextFramePath(FramePath& path) {
+    const auto* window = dynamic_cast<const WindowOutput*>(path.output.get());
+    const bool direct3D9Next = window != nullptr && path.captureKind == CaptureKind::Duplication &&
+                               window->Exclusion() == CaptureExclusion::FromEveryCapture;
+    path.capture.reset();
+    if (!direct3D9Next) {
+        path.output.reset();
+    }
+    path.captureKind = CaptureKind::Direct3D9;
+    path.capture.reset(new (std::nothrow) Direct3D::ScreenCapture);
+    path.captureCreated = path.capture && path.capture->Create();
+    return path.output && path.captureCreated;
+}
+
 bool RebuildFramePath(FramePath& path, DuplicationMaker makeDuplication) {
     const bool outputBuilt = path.output && path.output->Create();
     path.captureCreated = outputBuilt && path.capture && Usable(*path.capture);

@@ -54,6 +54,14 @@ struct FramePath {
 // Output Duplication is made only for the window output.
 FramePath ChooseFramePath(DuplicationMaker makeDuplication);
 
+// The window output was found in what the capture read (the exclusion the
+// system accepted does not work for it), on the same thread while no frame
+// runs: the next choice is taken. Output Duplication gives way to Direct3D 9
+// where the window is to be left out of every capture; otherwise no output
+// is left, and the capture is Direct3D 9 as without a choice. False when the
+// path that results lacks an output or a created capture.
+bool TakeNextFramePath(FramePath& path);
+
 // After a display change, on the same thread while no frame runs: the output
 // and the capture chosen at start-up are built anew for the new display,
 // keeping their kinds; only when one of them cannot be built is the choice

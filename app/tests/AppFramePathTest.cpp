@@ -311,6 +311,10 @@ TEST_F(AppFramePath, WithOutputDuplicationOnlyChangesArePresented) {
     ASSERT_NE(output, nullptr);
     Choose(0, 5); // None: the desktop as it is
     ASSERT_TRUE(WaitForPixel(output, 100, 100, kPicture));
+    // The first desktop image that is not of one colour is checked first for
+    // the window in the capture (the marker, then a few reads).
+    capture.PaintRegion(0x00102030u);
+    ASSERT_TRUE(WaitForPixel(output, 20, 20, 0x00102030u));
     LetLeasesPass(capture, 2);
 
     const int pictures = capture.pictures.load();
@@ -326,6 +330,40 @@ TEST_F(AppFramePath, WithOutputDuplicationOnlyChangesArePresented) {
     Choose(2, 1); // Background Tint: Inverted
     EXPECT_TRUE(WaitForPixel(output, 100, 100, Effect(kPicture, Raster::kInvert)));
     EXPECT_EQ(WindowPixel(output, 20, 20), Effect(0x00C08040u, Raster::kInvert));
+}
+
+// A window whose exclusion the system accepted but that the duplication
+// still captures would magnify itself: the marker it shows with the first
+// desktop image is found in the capture, and the next path is taken. Left
+// out of every capture, that is Direct3D 9 (whose doubles do not see the
+// window); left out of duplication only, nothing is left and the program ends.
+TEST_F(AppFramePath, AWindowTheDuplicationStillSeesGivesWayToTheNextPath) {
+    struct SeenReset {
+        ~SeenReset() { DuplicationDouble::seesOutput = false; }
+    } reset;
+    DuplicationDouble::seesOutput = true;
+    ASSERT_NO_FATAL_FAILURE(StartWithDuplication(true));
+    DuplicationDouble::made->PaintRegion(0x00102030u); // a desktop image to check with
+    EXPECT_TRUE(WaitUntil([] { return DuplicationDouble::made == nullptr; }))
+        << "the duplication goes";
+    // Direct3D 9's picture (the gradient) is shown, and checked in its turn
+    // (its doubles do not see the window).
+    const HWND output = OutputWindow();
+    ASSERT_NE(output, nullptr);
+    Choose(0, 5); // None: the desktop as it is
+    EXPECT_TRUE(WaitForPixel(output, 100, 100, Gradient(100, 100)));
+    app.reset();
+    StopAnswering();
+
+    DuplicationDouble::seesOutput = true;
+    ASSERT_NO_FATAL_FAILURE(StartWithDuplication(false));
+    DuplicationDouble::made->PaintRegion(0x00102030u);
+    ASSERT_TRUE(WaitForAnswered(L"would magnify itself"));
+    HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    AppFrameDoubles::WaitPumping(never, 100);
+    CloseHandle(never);
+    EXPECT_EQ(AppFrameDoubles::lastQuitCode, 1);
+    EXPECT_TRUE(app->SystemCursorsShown());
 }
 
 // A duplication refused for now (a start at sign-in or on a locked screen,

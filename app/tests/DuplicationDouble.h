@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <windows.h>
@@ -22,11 +23,15 @@ using AppFrameDoubles::kPicture;
 // frame's working picture is a copy of the desktop made when the frame asks
 // for it. Leases and pictures are counted: a frame that presents asks for its
 // picture, a frame at rest does not.
+// With seesOutput set it behaves as a duplication that the window's exclusion
+// does not work for: each lease reads what the output window shows into the
+// desktop while the window is visible, as a capture of the screen would.
 // While accepts is false Create fails, and frames get no picture; a refusal
 // for now (refusedForNow) makes the capture again at the first frame after
 // accepts is set, as the system's duplication does on its retry.
 struct DuplicationDouble : Orvex::DirectX::FrameCapture {
     static inline std::atomic<bool> accepts{true};
+    static inline std::atomic<bool> seesOutput{false};
     static inline bool refusedForNow = false;
     static inline DuplicationDouble* made = nullptr;
     static constexpr int kRegion = 64; // the painted region: 16, 16 to 80, 80
@@ -62,6 +67,10 @@ struct DuplicationDouble : Orvex::DirectX::FrameCapture {
         if (!created && (!refusedForNow || !Create())) {
             return {};
         }
+        // The window covers the screen; a region painted now lies above it.
+        if (seesOutput && ReadOutputWindow()) {
+            changed = true;
+        }
         if (const std::uint32_t colour = regionColour.exchange(0)) {
             for (int y = 16; y < 16 + kRegion; ++y) {
                 auto* row = reinterpret_cast<std::uint32_t*>(desktop.bits + y * desktop.pitch);
@@ -78,6 +87,42 @@ struct DuplicationDouble : Orvex::DirectX::FrameCapture {
         return &picture;
     }
     void EndLease() override {}
+    // The output window's pixels into the desktop, through a DIB section;
+    // false while there is no visible output window.
+    bool ReadOutputWindow() {
+        const HWND window = FindWindowW(L"Glimra_OutputWindow", nullptr);
+        if (window == nullptr || !IsWindowVisible(window)) {
+            return false;
+        }
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = desktop.width;
+        info.bmiHeader.biHeight = -int(desktop.height);
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HDC windowDc = GetDC(window);
+        HDC memoryDc = CreateCompatibleDC(windowDc);
+        HBITMAP bitmap = CreateDIBSection(memoryDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        const HGDIOBJ previous = SelectObject(memoryDc, bitmap);
+        const bool read = bits != nullptr && BitBlt(memoryDc, 0, 0, desktop.width, desktop.height,
+                                                    windowDc, 0, 0, SRCCOPY) != FALSE;
+        GdiFlush();
+        if (read) {
+            for (int y = 0; y < desktop.height; ++y) {
+                std::memcpy(desktop.bits + y * desktop.pitch,
+                            static_cast<const std::uint8_t*>(bits) +
+                                std::size_t(y) * desktop.width * 4,
+                            std::size_t(desktop.width) * 4);
+            }
+        }
+        SelectObject(memoryDc, previous);
+        DeleteObject(bitmap);
+        DeleteDC(memoryDc);
+        ReleaseDC(window, windowDc);
+        return read;
+    }
     void RequestRetry() override { ++retries; }
 
     bool created = false;

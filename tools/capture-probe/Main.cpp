@@ -1,8 +1,10 @@
 // glimra-capture-probe: prints the Windows build, whether a running Glimra
 // has UI access, the output and the capture Glimra would choose, the
-// captures that can be made on this machine, and what 100 frames of Output
+// captures that can be made on this machine, whether each of them reads the
+// output window (a marker it shows), and what 100 frames of Output
 // Duplication report (moved and changed rectangles). Move windows, scroll
 // and type while it runs; it ends after 100 frames or a minute.
+#include "app/ExclusionCheck.h"
 #include "directx/DuplicationCapture.h"
 #include "directx/FrameOutputChoice.h"
 #include "directx/ScreenCapture.h"
@@ -117,6 +119,57 @@ void PrintUiAccessOfGlimra() {
     }
 }
 
+// Whether the capture reads the window output: the window shows the marker,
+// and the capture looks for it for about half a second, as Glimra checks it
+// with its first desktop image.
+const char* SeesWindow(WindowOutput& window, FrameCapture& capture, Raster::PixelBuffer& marker) {
+    if (!capture.Create()) {
+        return "capture cannot be made here";
+    }
+    if (!window.Present(&marker)) {
+        return "the marker could not be shown";
+    }
+    for (int look = 0; look < 12; ++look) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&message);
+        }
+        Sleep(40);
+        CaptureLease lease = capture.Acquire();
+        const Raster::PixelBuffer* picture = lease ? lease.Picture() : nullptr;
+        if (picture != nullptr && Dededid::ShowsMarker(*picture)) {
+            return "SEEN: the window is in the capture, Glimra would not keep this path";
+        }
+    }
+    return "not seen: the window is left out";
+}
+
+void CheckExclusion(const FramePath& path) {
+    auto* window = dynamic_cast<WindowOutput*>(path.output.get());
+    if (window == nullptr) {
+        return;
+    }
+    Raster::PixelBuffer marker{};
+    if (!Raster::Allocate(marker, 32, std::uint16_t(window->Width()),
+                          std::uint16_t(window->Height()), true)) {
+        return;
+    }
+    Dededid::DrawMarker(marker);
+    window->Show();
+    {
+        Dxgi::DuplicationCapture duplication(Dxgi::SystemDuplicationEntries());
+        std::printf("Output window in Output Duplication: %s\n",
+                    SeesWindow(*window, duplication, marker));
+    }
+    {
+        Direct3D::ScreenCapture direct3D9;
+        std::printf("Output window in the Direct3D 9 read: %s\n",
+                    SeesWindow(*window, direct3D9, marker));
+    }
+    window->Hide();
+    Raster::Release(marker);
+}
+
 // Physical pixels, as Glimra's manifest asks: per-monitor awareness version 2
 // where the system has it (Windows 10 version 1703), else system awareness.
 void BecomeDpiAware() {
@@ -145,6 +198,7 @@ int main() {
                     path.captureKind == CaptureKind::Duplication ? "Output Duplication"
                                                                  : "Direct3D 9",
                     path.captureCreated ? "" : " (cannot be made here)");
+        CheckExclusion(path);
     }
     {
         Direct3D::ScreenCapture capture;
