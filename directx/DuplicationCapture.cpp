@@ -435,7 +435,9 @@ Raster::PixelBuffer* DuplicationCapture::LeasePicture() {
 }
 
 void DuplicationCapture::EndLease() {
-    ReleaseFrame();
+    // The frame was read already; it stays held until just before the next
+    // AcquireNextFrame, as ReleaseFrame's documentation recommends, so the
+    // system need not hand it over again meanwhile.
 }
 
 void DuplicationCapture::ReleaseFrame() {

@@ -137,6 +137,10 @@ TEST_F(Duplicating, PrimaryOutputIsDuplicatedOnTheAdapterThatOwnsIt) {
         EXPECT_EQ(Pixels(picture), desktop.pixels);
         EXPECT_TRUE(duplication.held);
         lease.End();
+        // Held until just before the next AcquireNextFrame.
+        EXPECT_TRUE(duplication.held);
+        EXPECT_EQ(duplication.releases, 0);
+        EXPECT_FALSE(capture.Acquire().DesktopChanged()) << "nothing new: the time-out";
         EXPECT_FALSE(duplication.held);
         EXPECT_EQ(duplication.releases, 1);
     }
@@ -212,7 +216,8 @@ TEST_F(Duplicating, DesktopChangesOnlyWhenItsBytesChange) {
         EXPECT_EQ(Pixels(lease.Picture()), desktop.pixels);
         EXPECT_EQ(system.context.maps, maps);
     }
-    EXPECT_EQ(duplication.releases, 2);
+    EXPECT_EQ(duplication.releases, 1) << "held until the next acquire";
+    EXPECT_TRUE(duplication.held);
     EXPECT_EQ(capture.Counts().pointerOnly, 1u);
     EXPECT_EQ(capture.Counts().timeouts, 1u);
 

@@ -1,7 +1,12 @@
 // One whole frame step: the pointer restored and drawn into the captured
-// screen, then the lens.
+// screen, then the lens. And the CPU work of one moving frame on the window
+// path after the staging map: the desktop copy brought up to date from the
+// whole frame reported changed (but unchanged), the working picture copied
+// from it, the pointer and the Fullscreen lens at zoom 2, and the picture
+// copied into the window's bitmap (the BitBlt to the screen left out).
 
 #include "app/Frame.h"
+#include "directx/DesktopCopy.h"
 #include "hooklib/CursorReport.h"
 #include "lens/Fullscreen.h"
 #include "lens/Window.h"
@@ -63,6 +68,42 @@ template <typename L> void Compose(benchmark::State& state, Size size) {
     CountBytes(state, static_cast<std::int64_t>(picture.Size()));
 }
 
+void MovingFrameOnTheWindowPath(benchmark::State& state, Size size) {
+    Picture surface(size.width, size.height, 4, (size.width * 4 + 255) / 256 * 256);
+    surface.FillRandom(9);
+    const Orvex::DirectX::SurfaceImage image{surface.Bits(), std::uint32_t(surface.Pitch())};
+    Orvex::DirectX::DesktopCopy copy;
+    Picture working(size.width, size.height, 4);
+    Picture bitmap(size.width, size.height, 4);
+    Raster::PixelBuffer frame = WrapPicture(working);
+    Raster::PixelBuffer windowBitmap = WrapPicture(bitmap);
+    Dededid::FrameState frameState;
+    std::unique_ptr<Dededid::Lens::Fullscreen> lens(new (std::nothrow) Dededid::Lens::Fullscreen());
+    if (!copy.Reset(std::uint16_t(size.width), std::uint16_t(size.height),
+                    Orvex::DirectX::SurfaceRotation::None) ||
+        !lens || !Dededid::SetPointerImage(frameState, MakePointerImage(), {1, 1})) {
+        state.SkipWithError("out of memory");
+        return;
+    }
+    copy.CopyAll(image);
+    Dededid::Lens::LensSettings settings;
+    lens->SetSettings(&settings);
+    const Dededid::FocusBounds bounds{0, 0, size.width, size.height};
+    Pellomarck::CursorReport report{};
+    report.kind = Pellomarck::Pointer;
+    report.pointerX = size.width / 2;
+    report.pointerY = size.height / 2;
+    const Raster::Rect whole{0, 0, size.width, size.height};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(copy.CopyRegions(image, &whole, 1));
+        Raster::Copy(copy.Picture(), frame);
+        Dededid::ComposeFrame(frameState, bounds, Raster::kNoEffect, &report, &frame, lens.get());
+        Raster::Copy(frame, windowBitmap);
+        benchmark::ClobberMemory();
+    }
+    CountBytes(state, static_cast<std::int64_t>(working.Size()));
+}
+
 } // namespace
 
 void RegisterFrameBenchmarks() {
@@ -71,6 +112,9 @@ void RegisterFrameBenchmarks() {
             [size](benchmark::State& s) { Compose<Dededid::Lens::Fullscreen>(s, size); });
         Add("ComposeFrame/Window/zoom:2/" + SizeName(size), MemcpyName(size), 0,
             [size](benchmark::State& s) { Compose<Dededid::Lens::Window>(s, size); });
+        Add("MovingFrame/WindowPath/Fullscreen/zoom:2/" + SizeName(size), MemcpyName(size),
+            IsTargetSize(size) ? 2.5 : 0,
+            [size](benchmark::State& s) { MovingFrameOnTheWindowPath(s, size); });
     }
 }
 
