@@ -5,9 +5,10 @@
 # created here, and time-stamped by a time-stamp server started here: the
 # program, the hook library and the package verify against that certificate
 # (and not against another) with a valid time stamp, and the packaged
-# program's manifest asks for UI access. The package made without a certificate is
-# unsigned and its program does not ask for it. A wrong password makes no
-# package. Runs on the host; needs no Wine.
+# program's manifest asks for UI access. The package made without a
+# certificate is unsigned and its program does not ask for it. Neither sets
+# permissions of its own. A wrong password makes no package. Runs on the
+# host; needs no Wine.
 set -euo pipefail
 
 make_package=$1
@@ -86,6 +87,11 @@ for file in "$(installed unsigned Glimra.exe)" "$(installed unsigned Pellomarck.
 done
 [[ "$(uiAccess_of "$(installed unsigned Glimra.exe)")" == 'uiAccess="false"' ]] ||
   fail "the unsigned package's program asks for UI access"
+# Program Files' own permissions stay: the package sets none.
+for package in signed.msi unsigned.msi; do
+  ! msiinfo tables "$package" | grep -q -x -E 'LockPermissions|MsiLockPermissionsEx' ||
+    fail "$package sets permissions of its own"
+done
 
 if GLIMRA_SIGN_PFX=$work/signer.pfx GLIMRA_SIGN_PASSWORD=wrong \
   "$make_package" "$@" --version 1.0.0 --out "$work/wrong.msi" 2>/dev/null; then
