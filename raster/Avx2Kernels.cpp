@@ -50,6 +50,12 @@ struct Avx2 {
     static Vector UnpackLow8(Vector a, Vector b) { return _mm256_unpacklo_epi8(a, b); }
     static Vector UnpackHigh8(Vector a, Vector b) { return _mm256_unpackhi_epi8(a, b); }
     static Vector PackUnsigned16(Vector a, Vector b) { return _mm256_packus_epi16(a, b); }
+    // a times the sign of b (0 where b is 0).
+    static Vector Sign16(Vector a, Vector b) { return _mm256_sign_epi16(a, b); }
+    // Where mask, ifSet, else ifClear (mask lanes all ones or all zeros).
+    static Vector Select(Vector mask, Vector ifSet, Vector ifClear) {
+        return _mm256_blendv_epi8(ifClear, ifSet, mask);
+    }
 };
 
 } // namespace
@@ -69,22 +75,19 @@ namespace Raster::Detail {
 std::size_t BlendRowsAvx2(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out,
                           std::size_t bytes, std::uint32_t weight) {
     // Byte pairs (a, b) times (128 - w, w) in one multiply-add; the sums stay
-    // below 32768, so the signed saturation never acts.
+    // below 32768, so the signed saturation never acts. The rounding
+    // multiply by 256 is (sum + 64) >> 7 in one step.
     const __m256i pairWeights =
         _mm256_set1_epi16(static_cast<short>(weight << 8 | (128u - weight)));
-    const __m256i half = _mm256_set1_epi16(64);
+    const __m256i round = _mm256_set1_epi16(256);
     std::size_t x = 0;
     for (; x + 32 <= bytes; x += 32) {
         const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
         const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
-        const __m256i low = _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(first, second), pairWeights),
-                             half),
-            7);
-        const __m256i high = _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(first, second), pairWeights),
-                             half),
-            7);
+        const __m256i low = _mm256_mulhrs_epi16(
+            _mm256_maddubs_epi16(_mm256_unpacklo_epi8(first, second), pairWeights), round);
+        const __m256i high = _mm256_mulhrs_epi16(
+            _mm256_maddubs_epi16(_mm256_unpackhi_epi8(first, second), pairWeights), round);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(low, high));
     }
     return x;
@@ -100,7 +103,8 @@ std::size_t SmoothRowAvx2(const std::uint8_t* in, std::uint8_t* out, const std::
     const __m256i interleave =
         _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3,
                          7, 8, 12, 9, 13, 10, 14, 11, 15);
-    const __m256i half = _mm256_set1_epi16(64);
+    // (sum + 64) >> 7 as a rounding multiply by 256, the sums being 0 ... 32640.
+    const __m256i round = _mm256_set1_epi16(256);
     const __m256i lowBytes = _mm256_set1_epi16(0xFF);
     const auto pair = [&](std::size_t j) {
         return _mm_unpacklo_epi64(
@@ -115,8 +119,7 @@ std::size_t SmoothRowAvx2(const std::uint8_t* in, std::uint8_t* out, const std::
         const __m256i differences = _mm256_maddubs_epi16(
             interleaved, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs + 8 * j)));
         const __m256i firsts128 = _mm256_slli_epi16(_mm256_and_si256(interleaved, lowBytes), 7);
-        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(firsts128, differences), half),
-                                 7);
+        return _mm256_mulhrs_epi16(_mm256_add_epi16(firsts128, differences), round);
     };
     std::size_t j = 0;
     for (; j + 8 <= pixels; j += 8) {
@@ -135,9 +138,11 @@ std::size_t SharpBandAvx2(const std::uint8_t* const rows[5], std::uint8_t* out, 
     return SharpBandKernel<Avx2>(rows, out, pitch, phases, count, pixels, gain);
 }
 
-std::size_t SharpTapsAvx2(const std::uint8_t* padded, std::int16_t* taps, std::size_t pixels,
-                          std::int32_t gain) {
-    const __m256i edgeGain = _mm256_set1_epi16(static_cast<short>(gain));
+namespace {
+
+template <bool SmallGain>
+std::size_t SharpTapsLoopAvx2(const std::uint8_t* padded, std::int16_t* taps, std::size_t pixels,
+                              const SharpGains<Avx2>& gains) {
     std::size_t k = 0;
     for (; k + 4 <= pixels; k += 4) {
         // Pixels k - 2 + o ... k + 1 + o, two in each 128-bit lane.
@@ -146,8 +151,8 @@ std::size_t SharpTapsAvx2(const std::uint8_t* padded, std::int16_t* taps, std::s
             around[o] = _mm256_cvtepu8_epi16(
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded + 4 * (k + o))));
         }
-        const SharpTaps<Avx2> t =
-            MakeSharpTaps<Avx2>(around[0], around[1], around[2], around[3], around[4], edgeGain);
+        const SharpTaps<Avx2> t = MakeSharpTaps<Avx2, SmallGain>(around[0], around[1], around[2],
+                                                                 around[3], around[4], gains);
         const __m256i firstWords = _mm256_unpacklo_epi64(t.base, t.step);
         const __m256i firstBounds = _mm256_unpacklo_epi64(t.lo, t.hi);
         const __m256i secondWords = _mm256_unpackhi_epi64(t.base, t.step);
@@ -163,6 +168,15 @@ std::size_t SharpTapsAvx2(const std::uint8_t* padded, std::int16_t* taps, std::s
         _mm_storeu_si128(at + 7, _mm256_extracti128_si256(secondBounds, 1));
     }
     return k;
+}
+
+} // namespace
+
+std::size_t SharpTapsAvx2(const std::uint8_t* padded, std::int16_t* taps, std::size_t pixels,
+                          std::int32_t gain) {
+    const SharpGains<Avx2> gains(gain);
+    return gains.small ? SharpTapsLoopAvx2<true>(padded, taps, pixels, gains)
+                       : SharpTapsLoopAvx2<false>(padded, taps, pixels, gains);
 }
 
 } // namespace Raster::Detail

@@ -15,29 +15,49 @@ namespace Raster::Detail {
 // One channel per 16-bit lane: base, step, lo and hi of SharpTap.
 template <class V> struct SharpTaps { typename V::Vector base, step, lo, hi; };
 
+// The edge gain g in the forms the taps use. Below 4096, (r - l) * g >> 6
+// is one high multiply of (r - l) << 7 by g << 3 (both within 16 signed
+// bits, |r - l| being at most 255); larger gains take the two halves of
+// the 32-bit product.
+template <class V> struct SharpGains {
+    typename V::Vector gain, doubled, scaled;
+    bool small;
+    explicit SharpGains(std::int32_t g)
+        : gain(V::Set16(static_cast<std::uint16_t>(g))),
+          doubled(V::Set16(static_cast<std::uint16_t>(2 * g))),
+          scaled(V::Set16(static_cast<std::uint16_t>(g < 4096 ? g << 3 : 0))), small(g < 4096) {}
+};
+
 // Always inlined: called per vector, and a call would pass the four vectors
-// through memory.
-template <class V>
+// through memory. With d0 = m - l and d2 = r - m, m is strictly between its
+// neighbours where d0 and d2 have one strict sign, and on a longer slope
+// where l - l2 or r2 - r has it too; 2m - l - r is d0 - d2.
+template <class V, bool SmallGain>
 [[gnu::always_inline]] inline SharpTaps<V>
 MakeSharpTaps(typename V::Vector l2, typename V::Vector l, typename V::Vector m,
-              typename V::Vector r, typename V::Vector r2, typename V::Vector edgeGain) {
+              typename V::Vector r, typename V::Vector r2, const SharpGains<V>& gains) {
     SharpTaps<V> taps;
+    const auto zero = V::Set32(0);
     taps.lo = V::Min16(V::Min16(l, m), r);
     taps.hi = V::Max16(V::Max16(l, m), r);
-    const auto up = V::And(V::Greater16(m, l), V::Greater16(r, m));
-    const auto down = V::And(V::Greater16(l, m), V::Greater16(m, r));
-    const auto gradient = V::Or(V::And(up, V::Or(V::Greater16(l, l2), V::Greater16(r2, r))),
-                                V::And(down, V::Or(V::Greater16(l2, l), V::Greater16(r, r2))));
-    const auto between = V::Or(up, down);
-    const auto edge = V::AndNot(gradient, between);
-    const auto change = V::Sub16(r, l);
-    // (r - l) * edgeGain >> 6 from the two halves of the 32-bit product.
-    const auto edgeStep = V::Or(V::ShiftLeft16(V::MultiplyHigh16(change, edgeGain), 10),
-                                V::ShiftRight16(V::MultiplyLow16(change, edgeGain), 6));
-    const auto offset = V::MultiplyHigh16(
-        V::ShiftLeft16(V::Sub16(V::Sub16(V::Add16(m, m), l), r), 7), V::Add16(edgeGain, edgeGain));
-    taps.step = V::Or(V::And(edge, edgeStep), V::And(gradient, change));
-    taps.base = V::Or(V::And(edge, V::Add16(V::Average16(l, r), offset)), V::AndNot(edge, m));
+    const auto d0 = V::Sub16(m, l);
+    const auto d2 = V::Sub16(r, m);
+    const auto between = V::Greater16(V::Sign16(d2, d0), zero);
+    const auto onSlope = V::Greater16(
+        V::Max16(V::Sign16(V::Sub16(l, l2), d0), V::Sign16(V::Sub16(r2, r), d0)), zero);
+    const auto gradient = V::And(between, onSlope);
+    const auto edge = V::AndNot(onSlope, between);
+    const auto change = V::Add16(d0, d2);
+    typename V::Vector edgeStep;
+    if constexpr (SmallGain) {
+        edgeStep = V::MultiplyHigh16(V::ShiftLeft16(change, 7), gains.scaled);
+    } else {
+        edgeStep = V::Or(V::ShiftLeft16(V::MultiplyHigh16(change, gains.gain), 10),
+                         V::ShiftRight16(V::MultiplyLow16(change, gains.gain), 6));
+    }
+    const auto offset = V::MultiplyHigh16(V::ShiftLeft16(V::Sub16(d0, d2), 7), gains.doubled);
+    taps.step = V::Select(edge, edgeStep, V::And(gradient, change));
+    taps.base = V::Select(edge, V::Add16(V::Average16(l, r), offset), m);
     return taps;
 }
 
@@ -80,12 +100,11 @@ std::size_t BlendRowsKernel(const std::uint8_t* a, const std::uint8_t* b, std::u
 // Down the columns of one band: destination rows 0 ... count - 1 (at out,
 // out + pitch, ...) all take source row 2 of rows[0 ... 4] as their nearest,
 // at scaled phases[0 ... count - 1]. Returns the pixels done in every row.
-template <class V>
-std::size_t SharpBandKernel(const std::uint8_t* const rows[5], std::uint8_t* out, std::size_t pitch,
+template <class V, bool SmallGain>
+std::size_t SharpBandPixels(const std::uint8_t* const rows[5], std::uint8_t* out, std::size_t pitch,
                             const std::int32_t* phases, std::size_t count, std::size_t pixels,
-                            std::int32_t gain) {
+                            const SharpGains<V>& gains) {
     const auto zero = V::Set32(0);
-    const auto edgeGain = V::Set16(static_cast<std::uint16_t>(gain));
     std::size_t x = 0;
     for (; x + V::kPixels <= pixels; x += V::kPixels) {
         const std::size_t at = 4 * x;
@@ -96,10 +115,10 @@ std::size_t SharpBandKernel(const std::uint8_t* const rows[5], std::uint8_t* out
             lowHalf[k] = V::UnpackLow8(bytes, zero);
             highHalf[k] = V::UnpackHigh8(bytes, zero);
         }
-        const SharpTaps<V> low =
-            MakeSharpTaps<V>(lowHalf[0], lowHalf[1], lowHalf[2], lowHalf[3], lowHalf[4], edgeGain);
-        const SharpTaps<V> high = MakeSharpTaps<V>(highHalf[0], highHalf[1], highHalf[2],
-                                                   highHalf[3], highHalf[4], edgeGain);
+        const SharpTaps<V> low = MakeSharpTaps<V, SmallGain>(lowHalf[0], lowHalf[1], lowHalf[2],
+                                                             lowHalf[3], lowHalf[4], gains);
+        const SharpTaps<V> high = MakeSharpTaps<V, SmallGain>(highHalf[0], highHalf[1], highHalf[2],
+                                                              highHalf[3], highHalf[4], gains);
         std::uint8_t* row = out + at;
         for (std::size_t i = 0; i < count; ++i, row += pitch) {
             const auto phase = V::Set16(static_cast<std::uint16_t>(phases[i]));
@@ -108,6 +127,15 @@ std::size_t SharpBandKernel(const std::uint8_t* const rows[5], std::uint8_t* out
         }
     }
     return x;
+}
+
+template <class V>
+std::size_t SharpBandKernel(const std::uint8_t* const rows[5], std::uint8_t* out, std::size_t pitch,
+                            const std::int32_t* phases, std::size_t count, std::size_t pixels,
+                            std::int32_t gain) {
+    const SharpGains<V> gains(gain);
+    return gains.small ? SharpBandPixels<V, true>(rows, out, pitch, phases, count, pixels, gains)
+                       : SharpBandPixels<V, false>(rows, out, pitch, phases, count, pixels, gains);
 }
 
 } // namespace Raster::Detail

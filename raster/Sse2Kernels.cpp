@@ -50,6 +50,16 @@ struct Sse2 {
     static Vector UnpackLow8(Vector a, Vector b) { return _mm_unpacklo_epi8(a, b); }
     static Vector UnpackHigh8(Vector a, Vector b) { return _mm_unpackhi_epi8(a, b); }
     static Vector PackUnsigned16(Vector a, Vector b) { return _mm_packus_epi16(a, b); }
+    // a times the sign of b (0 where b is 0), as SSSE3's psignw.
+    static Vector Sign16(Vector a, Vector b) {
+        const __m128i negative = _mm_cmpgt_epi16(_mm_setzero_si128(), b);
+        const __m128i flipped = _mm_sub_epi16(_mm_xor_si128(a, negative), negative);
+        return _mm_andnot_si128(_mm_cmpeq_epi16(b, _mm_setzero_si128()), flipped);
+    }
+    // Where mask, ifSet, else ifClear (mask lanes all ones or all zeros).
+    static Vector Select(Vector mask, Vector ifSet, Vector ifClear) {
+        return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+    }
 };
 
 } // namespace
@@ -149,10 +159,12 @@ std::size_t SmoothRowSse2(const std::uint8_t* in, std::uint8_t* out, const std::
     return j;
 }
 
-std::size_t SharpTapsSse2(const std::uint8_t* padded, std::int16_t* taps, std::size_t pixels,
-                          std::int32_t gain) {
+namespace {
+
+template <bool SmallGain>
+std::size_t SharpTapsLoopSse2(const std::uint8_t* padded, std::int16_t* taps, std::size_t pixels,
+                              const SharpGains<Sse2>& gains) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i edgeGain = _mm_set1_epi16(static_cast<short>(gain));
     std::size_t k = 0;
     for (; k + 2 <= pixels; k += 2) {
         // Pixels k - 2 + o and k - 1 + o in the two halves.
@@ -161,8 +173,8 @@ std::size_t SharpTapsSse2(const std::uint8_t* padded, std::int16_t* taps, std::s
             around[o] = _mm_unpacklo_epi8(
                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(padded + 4 * (k + o))), zero);
         }
-        const SharpTaps<Sse2> t =
-            MakeSharpTaps<Sse2>(around[0], around[1], around[2], around[3], around[4], edgeGain);
+        const SharpTaps<Sse2> t = MakeSharpTaps<Sse2, SmallGain>(around[0], around[1], around[2],
+                                                                 around[3], around[4], gains);
         auto* at = reinterpret_cast<__m128i*>(taps + 16 * k);
         _mm_storeu_si128(at, _mm_unpacklo_epi64(t.base, t.step));
         _mm_storeu_si128(at + 1, _mm_unpacklo_epi64(t.lo, t.hi));
@@ -170,6 +182,15 @@ std::size_t SharpTapsSse2(const std::uint8_t* padded, std::int16_t* taps, std::s
         _mm_storeu_si128(at + 3, _mm_unpackhi_epi64(t.lo, t.hi));
     }
     return k;
+}
+
+} // namespace
+
+std::size_t SharpTapsSse2(const std::uint8_t* padded, std::int16_t* taps, std::size_t pixels,
+                          std::int32_t gain) {
+    const SharpGains<Sse2> gains(gain);
+    return gains.small ? SharpTapsLoopSse2<true>(padded, taps, pixels, gains)
+                       : SharpTapsLoopSse2<false>(padded, taps, pixels, gains);
 }
 
 std::size_t SharpRowSse2(const std::int16_t* taps, const std::uint32_t* nearest,
