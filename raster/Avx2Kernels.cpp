@@ -179,4 +179,42 @@ std::size_t SharpTapsAvx2(const std::uint8_t* padded, std::int16_t* taps, std::s
                        : SharpTapsLoopAvx2<false>(padded, taps, pixels, gains);
 }
 
+std::size_t SharpRowAvx2(const std::int16_t* taps, const std::uint32_t* nearest,
+                         const std::int16_t* phases, std::uint8_t* out, std::size_t pixels) {
+    // Half `half` (0: base and step, 1: lo and hi) of the taps of pixels j
+    // and j + 2, one in each 128-bit lane.
+    const auto halves = [&](std::size_t j, int half) {
+        const auto* first = reinterpret_cast<const __m128i*>(taps + 16 * std::size_t{nearest[j]});
+        const auto* second =
+            reinterpret_cast<const __m128i*>(taps + 16 * std::size_t{nearest[j + 2]});
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(first + half)),
+                                       _mm_loadu_si128(second + half), 1);
+    };
+    // Pixels j, j + 1 in the first lane and j + 2, j + 3 in the second.
+    const auto values = [&](std::size_t j) {
+        const __m256i words = halves(j, 0);
+        const __m256i nextWords = halves(j + 1, 0);
+        const __m256i bounds = halves(j, 1);
+        const __m256i nextBounds = halves(j + 1, 1);
+        SharpTaps<Avx2> t;
+        t.base = _mm256_unpacklo_epi64(words, nextWords);
+        t.step = _mm256_unpackhi_epi64(words, nextWords);
+        t.lo = _mm256_unpacklo_epi64(bounds, nextBounds);
+        t.hi = _mm256_unpackhi_epi64(bounds, nextBounds);
+        // Every channel of a pixel has its phase, so the four pixels' phases
+        // lie in order.
+        return SharpValues<Avx2>(
+            t, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(phases + 4 * j)));
+    };
+    std::size_t j = 0;
+    for (; j + 8 <= pixels; j += 8) {
+        // The pack leaves pixels j, j + 1, j + 4, j + 5 in the first lane and
+        // j + 2, j + 3, j + 6, j + 7 in the second.
+        const __m256i packed = _mm256_packus_epi16(values(j), values(j + 4));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j),
+                            _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    return j;
+}
+
 } // namespace Raster::Detail

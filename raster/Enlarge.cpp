@@ -222,9 +222,12 @@ void SharpRow(const PixelBuffer& source, std::uint32_t row, std::size_t width, s
             }
         }
     }
-    std::size_t j = level != SimdLevel::None
-                        ? Detail::SharpRowSse2(taps, tables.nearest, tables.phases, out, width)
-                        : 0;
+    std::size_t j = 0;
+    if (level == SimdLevel::Avx2) {
+        j = Detail::SharpRowAvx2(taps, tables.nearest, tables.phases, out, width);
+    } else if (level == SimdLevel::Sse2) {
+        j = Detail::SharpRowSse2(taps, tables.nearest, tables.phases, out, width);
+    }
     for (; j < width; ++j) {
         const std::int16_t* stored = taps + 16 * std::size_t{tables.nearest[j]};
         for (std::size_t c = 0; c < 4; ++c) {

@@ -58,6 +58,8 @@ std::size_t SharpTapsAvx2(const std::uint8_t* padded, std::int16_t* taps, std::s
 // scaled phases at phases + 4 j.
 std::size_t SharpRowSse2(const std::int16_t* taps, const std::uint32_t* nearest,
                          const std::int16_t* phases, std::uint8_t* out, std::size_t pixels);
+std::size_t SharpRowAvx2(const std::int16_t* taps, const std::uint32_t* nearest,
+                         const std::int16_t* phases, std::uint8_t* out, std::size_t pixels);
 // Sharp down one band: count destination rows (pitch apart) whose nearest
 // source row is rows[2], at their scaled phases; rows[0 ... 4] are the rows two
 // above to two below. Returns the pixels done in every row.
