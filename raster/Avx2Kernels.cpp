@@ -50,6 +50,11 @@ struct Avx2 {
     static Vector UnpackLow8(Vector a, Vector b) { return _mm256_unpacklo_epi8(a, b); }
     static Vector UnpackHigh8(Vector a, Vector b) { return _mm256_unpackhi_epi8(a, b); }
     static Vector PackUnsigned16(Vector a, Vector b) { return _mm256_packus_epi16(a, b); }
+    // The words of a and then of b as bytes, in their order (the pack works
+    // per 128-bit lane).
+    static Vector PackUnsignedInOrder16(Vector a, Vector b) {
+        return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+    }
     // a times the sign of b (0 where b is 0).
     static Vector Sign16(Vector a, Vector b) { return _mm256_sign_epi16(a, b); }
     // Where mask, ifSet, else ifClear (mask lanes all ones or all zeros).
@@ -132,7 +137,7 @@ std::size_t SmoothRowAvx2(const std::uint8_t* in, std::uint8_t* out, const std::
     return j;
 }
 
-std::size_t SharpBandAvx2(const std::uint8_t* const rows[5], std::uint8_t* out, std::size_t pitch,
+std::size_t SharpBandAvx2(const std::int16_t* const rows[5], std::uint8_t* out, std::size_t pitch,
                           const std::int32_t* phases, std::size_t count, std::size_t pixels,
                           std::int32_t gain) {
     return SharpBandKernel<Avx2>(rows, out, pitch, phases, count, pixels, gain);
@@ -146,26 +151,23 @@ std::size_t SharpTapsLoopAvx2(const std::uint8_t* padded, std::int16_t* taps, st
     std::size_t k = 0;
     for (; k + 4 <= pixels; k += 4) {
         // Pixels k - 2 + o ... k + 1 + o, two in each 128-bit lane.
-        __m256i around[5];
-        for (int o = 0; o < 5; ++o) {
-            around[o] = _mm256_cvtepu8_epi16(
+        const auto around = [&](std::size_t o) {
+            return _mm256_cvtepu8_epi16(
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded + 4 * (k + o))));
-        }
-        const SharpTaps<Avx2> t = MakeSharpTaps<Avx2, SmallGain>(around[0], around[1], around[2],
-                                                                 around[3], around[4], gains);
+        };
+        const SharpTaps<Avx2> t = MakeSharpTaps<Avx2, SmallGain>(around(0), around(1), around(2),
+                                                                 around(3), around(4), gains);
+        // Lanes (k, k + 2) of the words and bounds of pixels k and k + 2, then
+        // of k + 1 and k + 3; each pixel's 32 bytes are its words and bounds.
         const __m256i firstWords = _mm256_unpacklo_epi64(t.base, t.step);
         const __m256i firstBounds = _mm256_unpacklo_epi64(t.lo, t.hi);
         const __m256i secondWords = _mm256_unpackhi_epi64(t.base, t.step);
         const __m256i secondBounds = _mm256_unpackhi_epi64(t.lo, t.hi);
-        auto* at = reinterpret_cast<__m128i*>(taps + 16 * k);
-        _mm_storeu_si128(at, _mm256_castsi256_si128(firstWords));
-        _mm_storeu_si128(at + 1, _mm256_castsi256_si128(firstBounds));
-        _mm_storeu_si128(at + 2, _mm256_castsi256_si128(secondWords));
-        _mm_storeu_si128(at + 3, _mm256_castsi256_si128(secondBounds));
-        _mm_storeu_si128(at + 4, _mm256_extracti128_si256(firstWords, 1));
-        _mm_storeu_si128(at + 5, _mm256_extracti128_si256(firstBounds, 1));
-        _mm_storeu_si128(at + 6, _mm256_extracti128_si256(secondWords, 1));
-        _mm_storeu_si128(at + 7, _mm256_extracti128_si256(secondBounds, 1));
+        auto* at = reinterpret_cast<__m256i*>(taps + 16 * k);
+        _mm256_storeu_si256(at, _mm256_permute2x128_si256(firstWords, firstBounds, 0x20));
+        _mm256_storeu_si256(at + 1, _mm256_permute2x128_si256(secondWords, secondBounds, 0x20));
+        _mm256_storeu_si256(at + 2, _mm256_permute2x128_si256(firstWords, firstBounds, 0x31));
+        _mm256_storeu_si256(at + 3, _mm256_permute2x128_si256(secondWords, secondBounds, 0x31));
     }
     return k;
 }
@@ -180,7 +182,7 @@ std::size_t SharpTapsAvx2(const std::uint8_t* padded, std::int16_t* taps, std::s
 }
 
 std::size_t SharpRowAvx2(const std::int16_t* taps, const std::uint32_t* nearest,
-                         const std::int16_t* phases, std::uint8_t* out, std::size_t pixels) {
+                         const std::int16_t* phases, std::int16_t* out, std::size_t pixels) {
     // Half `half` (0: base and step, 1: lo and hi) of the taps of pixels j
     // and j + 2, one in each 128-bit lane.
     const auto halves = [&](std::size_t j, int half) {
@@ -207,12 +209,8 @@ std::size_t SharpRowAvx2(const std::int16_t* taps, const std::uint32_t* nearest,
             t, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(phases + 4 * j)));
     };
     std::size_t j = 0;
-    for (; j + 8 <= pixels; j += 8) {
-        // The pack leaves pixels j, j + 1, j + 4, j + 5 in the first lane and
-        // j + 2, j + 3, j + 6, j + 7 in the second.
-        const __m256i packed = _mm256_packus_epi16(values(j), values(j + 4));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j),
-                            _mm256_permute4x64_epi64(packed, 0xD8));
+    for (; j + 4 <= pixels; j += 4) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j), values(j));
     }
     return j;
 }

@@ -191,8 +191,10 @@ Detail::SharpTap StoredTap(const std::int16_t* taps, std::size_t c) {
     return {taps[c], taps[4 + c], taps[8 + c], taps[12 + c]};
 }
 
+// The row's values along it, one 16-bit word a channel, so that the pass
+// down the columns takes them without widening.
 void SharpRow(const PixelBuffer& source, std::uint32_t row, std::size_t width, std::int32_t gain,
-              const SharpTables& tables, std::uint8_t* out, SimdLevel level) {
+              const SharpTables& tables, std::int16_t* out, SimdLevel level) {
     const std::size_t sw = source.width;
     const std::size_t sourceBytes = RowBytes(source);
     // Two pixels more at each end, repeating the end pixels.
@@ -231,7 +233,7 @@ void SharpRow(const PixelBuffer& source, std::uint32_t row, std::size_t width, s
     for (; j < width; ++j) {
         const std::int16_t* stored = taps + 16 * std::size_t{tables.nearest[j]};
         for (std::size_t c = 0; c < 4; ++c) {
-            out[4 * j + c] = static_cast<std::uint8_t>(
+            out[4 * j + c] = static_cast<std::int16_t>(
                 Detail::SharpValue(StoredTap(stored, c), tables.phases[4 * j]));
         }
     }
@@ -253,7 +255,7 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
         tables.taps = carver.Take<std::int16_t>(16 * std::size_t{sw});
         tables.bandPhases = carver.Take<std::int32_t>(dh);
         for (std::uint8_t*& row : tables.cache.rows) {
-            row = carver.Take<std::uint8_t>(rowBytes);
+            row = carver.Take<std::uint8_t>(2 * rowBytes);
         }
     };
     SharpTables tables;
@@ -276,18 +278,23 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
     }
     // A source row as wide as the destination enlarges to itself (every
     // phase is 0 and every tap gives its own pixel).
-    const auto along = [&](std::int64_t wanted) -> const std::uint8_t* {
+    const auto along = [&](std::int64_t wanted) -> const std::int16_t* {
         const auto row = static_cast<std::uint32_t>(
             wanted < 0 ? 0 : (wanted >= std::int64_t{sh} ? sh - 1 : wanted));
-        if (sw == dw) {
-            return SourceRow(source, row);
-        }
         const std::size_t slot = row % 5u;
+        auto* words = reinterpret_cast<std::int16_t*>(tables.cache.rows[slot]);
         if (tables.cache.tags[slot] != row) {
-            SharpRow(source, row, dw, acrossGain, tables, tables.cache.rows[slot], level);
+            if (sw == dw) {
+                const std::uint8_t* bytes = SourceRow(source, row);
+                for (std::size_t x = 0; x < rowBytes; ++x) {
+                    words[x] = bytes[x];
+                }
+            } else {
+                SharpRow(source, row, dw, acrossGain, tables, words, level);
+            }
             tables.cache.tags[slot] = row;
         }
-        return tables.cache.rows[slot];
+        return words;
     };
     std::uint32_t i = 0;
     while (i < dh) {
@@ -301,7 +308,7 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
             }
             tables.bandPhases[count] = Detail::ScaledPhase(place.phase);
         }
-        const std::uint8_t* rows[5];
+        const std::int16_t* rows[5];
         for (int o = 0; o < 5; ++o) {
             rows[o] = along(std::int64_t{k} - 2 + o);
         }

@@ -98,39 +98,40 @@ std::size_t BlendRowsKernel(const std::uint8_t* a, const std::uint8_t* b, std::u
 }
 
 // Down the columns of one band: destination rows 0 ... count - 1 (at out,
-// out + pitch, ...) all take source row 2 of rows[0 ... 4] as their nearest,
+// out + pitch, ...) all take source row 2 of rows[0 ... 4] (one 16-bit word a
+// channel) as their nearest,
 // at scaled phases[0 ... count - 1]. Returns the pixels done in every row.
 template <class V, bool SmallGain>
-std::size_t SharpBandPixels(const std::uint8_t* const rows[5], std::uint8_t* out, std::size_t pitch,
+std::size_t SharpBandPixels(const std::int16_t* const rows[5], std::uint8_t* out, std::size_t pitch,
                             const std::int32_t* phases, std::size_t count, std::size_t pixels,
                             const SharpGains<V>& gains) {
-    const auto zero = V::Set32(0);
+    // Channels per vector of 16-bit words.
+    constexpr std::size_t half = 2 * V::kPixels;
+    // Each half's five rows loaded just before their taps are made, so that
+    // no more vectors are live than the registers hold.
+    const auto tapsAt = [&](std::size_t at) {
+        const auto row = [&](int k) {
+            return V::Load(reinterpret_cast<const std::uint8_t*>(rows[k] + at));
+        };
+        return MakeSharpTaps<V, SmallGain>(row(0), row(1), row(2), row(3), row(4), gains);
+    };
     std::size_t x = 0;
     for (; x + V::kPixels <= pixels; x += V::kPixels) {
         const std::size_t at = 4 * x;
-        typename V::Vector lowHalf[5];
-        typename V::Vector highHalf[5];
-        for (int k = 0; k < 5; ++k) {
-            const auto bytes = V::Load(rows[k] + at);
-            lowHalf[k] = V::UnpackLow8(bytes, zero);
-            highHalf[k] = V::UnpackHigh8(bytes, zero);
-        }
-        const SharpTaps<V> low = MakeSharpTaps<V, SmallGain>(lowHalf[0], lowHalf[1], lowHalf[2],
-                                                             lowHalf[3], lowHalf[4], gains);
-        const SharpTaps<V> high = MakeSharpTaps<V, SmallGain>(highHalf[0], highHalf[1], highHalf[2],
-                                                              highHalf[3], highHalf[4], gains);
+        const SharpTaps<V> low = tapsAt(at);
+        const SharpTaps<V> high = tapsAt(at + half);
         std::uint8_t* row = out + at;
         for (std::size_t i = 0; i < count; ++i, row += pitch) {
             const auto phase = V::Set16(static_cast<std::uint16_t>(phases[i]));
-            V::Store(row,
-                     V::PackUnsigned16(SharpValues<V>(low, phase), SharpValues<V>(high, phase)));
+            V::Store(row, V::PackUnsignedInOrder16(SharpValues<V>(low, phase),
+                                                   SharpValues<V>(high, phase)));
         }
     }
     return x;
 }
 
 template <class V>
-std::size_t SharpBandKernel(const std::uint8_t* const rows[5], std::uint8_t* out, std::size_t pitch,
+std::size_t SharpBandKernel(const std::int16_t* const rows[5], std::uint8_t* out, std::size_t pitch,
                             const std::int32_t* phases, std::size_t count, std::size_t pixels,
                             std::int32_t gain) {
     const SharpGains<V> gains(gain);

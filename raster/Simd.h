@@ -55,18 +55,19 @@ std::size_t SharpTapsSse2(const std::uint8_t* padded, std::int16_t* taps, std::s
 std::size_t SharpTapsAvx2(const std::uint8_t* padded, std::int16_t* taps, std::size_t pixels,
                           std::int32_t gain);
 // Destination pixel j from the taps of source pixel nearest[j] at the four
-// scaled phases at phases + 4 j.
+// scaled phases at phases + 4 j, one 16-bit word a channel.
 std::size_t SharpRowSse2(const std::int16_t* taps, const std::uint32_t* nearest,
-                         const std::int16_t* phases, std::uint8_t* out, std::size_t pixels);
+                         const std::int16_t* phases, std::int16_t* out, std::size_t pixels);
 std::size_t SharpRowAvx2(const std::int16_t* taps, const std::uint32_t* nearest,
-                         const std::int16_t* phases, std::uint8_t* out, std::size_t pixels);
+                         const std::int16_t* phases, std::int16_t* out, std::size_t pixels);
 // Sharp down one band: count destination rows (pitch apart) whose nearest
 // source row is rows[2], at their scaled phases; rows[0 ... 4] are the rows two
-// above to two below. Returns the pixels done in every row.
-std::size_t SharpBandSse2(const std::uint8_t* const rows[5], std::uint8_t* out, std::size_t pitch,
+// above to two below, one 16-bit word a channel. Returns the pixels done in
+// every row.
+std::size_t SharpBandSse2(const std::int16_t* const rows[5], std::uint8_t* out, std::size_t pitch,
                           const std::int32_t* phases, std::size_t count, std::size_t pixels,
                           std::int32_t gain);
-std::size_t SharpBandAvx2(const std::uint8_t* const rows[5], std::uint8_t* out, std::size_t pitch,
+std::size_t SharpBandAvx2(const std::int16_t* const rows[5], std::uint8_t* out, std::size_t pitch,
                           const std::int32_t* phases, std::size_t count, std::size_t pixels,
                           std::int32_t gain);
 

@@ -50,6 +50,8 @@ struct Sse2 {
     static Vector UnpackLow8(Vector a, Vector b) { return _mm_unpacklo_epi8(a, b); }
     static Vector UnpackHigh8(Vector a, Vector b) { return _mm_unpackhi_epi8(a, b); }
     static Vector PackUnsigned16(Vector a, Vector b) { return _mm_packus_epi16(a, b); }
+    // The words of a and then of b as bytes, in their order.
+    static Vector PackUnsignedInOrder16(Vector a, Vector b) { return _mm_packus_epi16(a, b); }
     // a times the sign of b (0 where b is 0), as SSSE3's psignw.
     static Vector Sign16(Vector a, Vector b) {
         const __m128i negative = _mm_cmpgt_epi16(_mm_setzero_si128(), b);
@@ -117,7 +119,7 @@ std::size_t BlendRowsSse2(const std::uint8_t* a, const std::uint8_t* b, std::uin
     return BlendRowsKernel<Sse2>(a, b, out, bytes, weight);
 }
 
-std::size_t SharpBandSse2(const std::uint8_t* const rows[5], std::uint8_t* out, std::size_t pitch,
+std::size_t SharpBandSse2(const std::int16_t* const rows[5], std::uint8_t* out, std::size_t pitch,
                           const std::int32_t* phases, std::size_t count, std::size_t pixels,
                           std::int32_t gain) {
     return SharpBandKernel<Sse2>(rows, out, pitch, phases, count, pixels, gain);
@@ -168,13 +170,12 @@ std::size_t SharpTapsLoopSse2(const std::uint8_t* padded, std::int16_t* taps, st
     std::size_t k = 0;
     for (; k + 2 <= pixels; k += 2) {
         // Pixels k - 2 + o and k - 1 + o in the two halves.
-        __m128i around[5];
-        for (int o = 0; o < 5; ++o) {
-            around[o] = _mm_unpacklo_epi8(
+        const auto around = [&](std::size_t o) {
+            return _mm_unpacklo_epi8(
                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(padded + 4 * (k + o))), zero);
-        }
-        const SharpTaps<Sse2> t = MakeSharpTaps<Sse2, SmallGain>(around[0], around[1], around[2],
-                                                                 around[3], around[4], gains);
+        };
+        const SharpTaps<Sse2> t = MakeSharpTaps<Sse2, SmallGain>(around(0), around(1), around(2),
+                                                                 around(3), around(4), gains);
         auto* at = reinterpret_cast<__m128i*>(taps + 16 * k);
         _mm_storeu_si128(at, _mm_unpacklo_epi64(t.base, t.step));
         _mm_storeu_si128(at + 1, _mm_unpacklo_epi64(t.lo, t.hi));
@@ -194,7 +195,7 @@ std::size_t SharpTapsSse2(const std::uint8_t* padded, std::int16_t* taps, std::s
 }
 
 std::size_t SharpRowSse2(const std::int16_t* taps, const std::uint32_t* nearest,
-                         const std::int16_t* phases, std::uint8_t* out, std::size_t pixels) {
+                         const std::int16_t* phases, std::int16_t* out, std::size_t pixels) {
     // Pixels j and j + 1, each with the taps of its nearest source pixel.
     const auto values = [&](std::size_t j) {
         const auto* a = reinterpret_cast<const __m128i*>(taps + 16 * std::size_t{nearest[j]});
@@ -212,10 +213,8 @@ std::size_t SharpRowSse2(const std::int16_t* taps, const std::uint32_t* nearest,
                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(phases + 4 * j)));
     };
     std::size_t j = 0;
-    for (; j + 4 <= pixels; j += 4) {
-        const __m128i first = values(j);
-        const __m128i second = values(j + 2);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j), _mm_packus_epi16(first, second));
+    for (; j + 2 <= pixels; j += 2) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j), values(j));
     }
     return j;
 }
