@@ -1,7 +1,9 @@
 // glimra-kernel-timing: the enlargement kernels at 1920 x 1080 beside one
 // frame memcpy, without any library, so that the 32-bit Windows build can be
 // timed too (under Wine, which runs its code natively). Prints, for each
-// operation, the median of its runs in microseconds and its ratio to memcpy.
+// operation, the fastest of its runs in microseconds (on a shared machine the
+// figure least disturbed by other work, as in the benchmark program) and its
+// ratio to memcpy.
 //   glimra-kernel-timing [RUNS]
 
 #include "raster/Enlarge.h"
@@ -36,7 +38,7 @@ struct Picture {
     }
 };
 
-double MedianMicroseconds(int runs, const std::function<void()>& body) {
+double FastestMicroseconds(int runs, const std::function<void()>& body) {
     body(); // the first run makes the working memory
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -46,7 +48,7 @@ double MedianMicroseconds(int runs, const std::function<void()>& body) {
         times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     }
     std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return times.front();
 }
 
 int Source(int dimension, float zoom) {
@@ -70,9 +72,9 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 41;
     Picture frame(kWidth, kHeight);
     Picture copy(kWidth, kHeight);
-    const double memcpyTime = MedianMicroseconds(
+    const double memcpyTime = FastestMicroseconds(
         runs, [&] { std::memcpy(copy.bytes.data(), frame.bytes.data(), frame.bytes.size()); });
-    std::printf("%d-bit build, %s kernels, median of %d runs, 1920 x 1080\n\n",
+    std::printf("%d-bit build, %s kernels, fastest of %d runs, 1920 x 1080\n\n",
                 int(sizeof(void*) * 8), LevelName(Raster::Detail::ActiveSimd()), runs);
     std::printf("| operation | time (us) | ratio to memcpy | target |\n");
     std::printf("| --- | ---: | ---: | ---: |\n");
@@ -87,7 +89,7 @@ int main(int argc, char** argv) {
     for (const auto& way : ways) {
         for (const float zoom : {2.0f, 4.0f, 36.0f}) {
             Picture source(Source(kWidth, zoom), Source(kHeight, zoom));
-            const double time = MedianMicroseconds(
+            const double time = FastestMicroseconds(
                 runs, [&] { Raster::Enlarge(source.buffer, frame.buffer, way.smoothing); });
             std::printf("| %s, zoom %g | %.1f | %.2f | %s |\n", way.name, zoom, time,
                         time / memcpyTime, way.target);
