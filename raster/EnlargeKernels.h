@@ -99,13 +99,13 @@ std::size_t BlendRowsKernel(const std::uint8_t* a, const std::uint8_t* b, std::u
 
 // Down the columns of one band: destination rows 0 ... count - 1 (at out,
 // out + pitch, ...) all take source row 2 of rows[0 ... 4] (one 16-bit word a
-// channel) as their nearest,
-// at scaled phases[0 ... count - 1]. Returns the pixels done in every row.
+// channel) as their nearest, at scaled phases[0 ... count - 1]. Returns the
+// pixels done in every row.
 template <class V, bool SmallGain>
 std::size_t SharpBandPixels(const std::int16_t* const rows[5], std::uint8_t* out, std::size_t pitch,
                             const std::int32_t* phases, std::size_t count, std::size_t pixels,
                             const SharpGains<V>& gains) {
-    // Channels per vector of 16-bit words.
+    // The channels of the first half, one vector of 16-bit words.
     constexpr std::size_t half = 2 * V::kPixels;
     // Each half's five rows loaded just before their taps are made, so that
     // no more vectors are live than the registers hold.
