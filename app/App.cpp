@@ -691,6 +691,14 @@ bool App::PresentFrame(const Raster::PixelBuffer& frame) {
     return framePath.output && framePath.output->Present(&frame);
 }
 
+bool App::OutputLendsPicture() const {
+    return framePath.output && framePath.output->LendsPicture();
+}
+
+bool App::PresentDrawn(Orvex::DirectX::FrameDraw& draw) {
+    return framePath.output && framePath.output->PresentDrawn(draw);
+}
+
 void App::StopPumping(Orvex::Core::Thread::BaseThread& thread) {
     if (thread.GetThreadHandle() != nullptr && thread.IsBusy()) {
         SetEvent(thread.GetStopEvent());

@@ -101,6 +101,8 @@ private:
     DWORD PollMilliseconds() const override;
     Orvex::DirectX::CaptureLease CaptureScreen() override;
     bool PresentFrame(const Raster::PixelBuffer& frame) override;
+    bool OutputLendsPicture() const override;
+    bool PresentDrawn(Orvex::DirectX::FrameDraw& draw) override;
     Lens::_Base* CurrentLens() const override { return lens.load(); }
     const Lens::LensSettings& Settings() const override { return settings; }
     const FocusBounds& Bounds() const override { return focusBounds; }

@@ -27,6 +27,9 @@ struct FrameState {
     // shape differs from the last one's changes the picture.
     PointerShape pointerShape;
     PointerShapes pointers;
+    // The desktop's pixels under the pointer while the pointer is drawn into
+    // a picture that must stay the desktop's (ComposeFrameInto).
+    Raster::PixelBufferPtr underPointer;
 };
 
 // Gives the state the arrow as its only pointer image (for every shape);
@@ -50,5 +53,16 @@ Point NextFocus(const FrameState& state, const FocusBounds& bounds,
 bool ComposeFrame(FrameState& state, const FocusBounds& bounds, Raster::ColourEffect cursorColour,
                   const Pellomarck::CursorReport* report, Raster::PixelBuffer* frame,
                   Lens::_Base* lens);
+
+// ComposeFrame's picture drawn into target from the pixels of source, which
+// holds them again afterwards: the pointer is drawn into source, the pixels
+// under it saved first and put back once the lens has drawn, so the lens
+// reads source and writes target in one pass. Target may be source itself,
+// the same memory (ComposeFrame). False, with nothing drawn and the focus
+// point unchanged, when there is no lens; false also when the lens refused
+// to draw (target not source's size and format, no settings).
+bool ComposeFrameInto(FrameState& state, const FocusBounds& bounds,
+                      Raster::ColourEffect cursorColour, const Pellomarck::CursorReport* report,
+                      Raster::PixelBuffer& source, Raster::PixelBuffer& target, Lens::_Base* lens);
 
 } // namespace Dededid

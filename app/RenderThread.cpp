@@ -17,6 +17,27 @@ Point CursorPosition() {
     return {position.x, position.y};
 }
 
+// A frame drawn from the capture's desktop straight into the output's picture.
+class ComposedInto final : public Orvex::DirectX::FrameDraw {
+public:
+    ComposedInto(FrameState& state, const FocusBounds& bounds, Raster::ColourEffect cursorColour,
+                 const Pellomarck::CursorReport* report, Raster::PixelBuffer& desktop,
+                 Lens::_Base* lens)
+        : state(state), bounds(bounds), cursorColour(cursorColour), report(report),
+          desktop(desktop), lens(lens) {}
+    bool Draw(Raster::PixelBuffer& target) override {
+        return ComposeFrameInto(state, bounds, cursorColour, report, desktop, target, lens);
+    }
+
+private:
+    FrameState& state;
+    const FocusBounds& bounds;
+    Raster::ColourEffect cursorColour;
+    const Pellomarck::CursorReport* report;
+    Raster::PixelBuffer& desktop;
+    Lens::_Base* lens;
+};
+
 } // namespace
 
 PointerShape RenderThreadOwner::PointerShapeNow() const {
@@ -173,14 +194,23 @@ bool RenderThread::Compose(RenderThreadOwner& app, const Pellomarck::CursorRepor
     if (rest.Rests(inputs)) {
         return false; // the output keeps the picture, and the capture copies nothing
     }
-    Raster::PixelBuffer* frame = lease.Picture();
-    // A dropped present leaves the output as it was: the next frame tries again.
-    if (ComposeFrame(state, app.Bounds(), cursorColour, report, frame, lens) &&
-        app.PresentFrame(*frame)) {
-        rest.Presented(inputs);
-        return true;
+    // An output that lends its picture gets the frame drawn from the
+    // capture's desktop straight into it, without a working picture.
+    Raster::PixelBuffer* desktop = app.OutputLendsPicture() ? lease.Desktop() : nullptr;
+    bool presented = false;
+    if (desktop != nullptr) {
+        ComposedInto draw(state, app.Bounds(), cursorColour, report, *desktop, lens);
+        presented = app.PresentDrawn(draw);
+    } else {
+        Raster::PixelBuffer* frame = lease.Picture();
+        presented = ComposeFrame(state, app.Bounds(), cursorColour, report, frame, lens) &&
+                    app.PresentFrame(*frame);
     }
-    return false;
+    // A dropped present leaves the output as it was: the next frame tries again.
+    if (presented) {
+        rest.Presented(inputs);
+    }
+    return presented;
 }
 
 bool RenderThread::CheckExclusionOf(RenderThreadOwner& app, Orvex::DirectX::CaptureLease& lease) {

@@ -9,6 +9,7 @@
 #include "app/FrameRest.h"
 #include "app/MonitorLayout.h"
 #include "directx/FrameCapture.h"
+#include "directx/FrameOutput.h"
 #include "hooklib/CursorReport.h"
 #include "lens/Lens.h"
 #include "raster/ColourEffect.h"
@@ -38,6 +39,10 @@ public:
     virtual Orvex::DirectX::CaptureLease CaptureScreen() = 0;
     // True only when the output took the frame and shows it.
     virtual bool PresentFrame(const Raster::PixelBuffer& frame) = 0;
+    // Whether the output lends its own picture (FrameOutput::LendsPicture),
+    // and PresentDrawn's answer.
+    virtual bool OutputLendsPicture() const { return false; }
+    virtual bool PresentDrawn(Orvex::DirectX::FrameDraw& /*draw*/) { return false; }
     virtual Lens::_Base* CurrentLens() const = 0;
     // The words the lens reads, written by the window thread.
     virtual const Lens::LensSettings& Settings() const = 0;

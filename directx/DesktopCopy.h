@@ -44,6 +44,9 @@ public:
     bool Empty() const { return picture.bits == nullptr; }
     // The upright desktop: 32 bits, opaque, rows 4 × width apart.
     const Raster::PixelBuffer& Picture() const { return picture; }
+    // The same, for a frame that draws into it and puts back what it drew
+    // over before the copy is next updated.
+    Raster::PixelBuffer& Picture() { return picture; }
 
     // True when every rectangle has area or is empty and lies inside the
     // surface, moves' sources included. Updates are made only from regions

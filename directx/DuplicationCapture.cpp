@@ -434,6 +434,10 @@ Raster::PixelBuffer* DuplicationCapture::LeasePicture() {
     return picture.get();
 }
 
+Raster::PixelBuffer* DuplicationCapture::LeaseDesktop() {
+    return copy.Empty() ? nullptr : &copy.Picture();
+}
+
 void DuplicationCapture::EndLease() {
     // The frame was read already; it stays held until just before the next
     // AcquireNextFrame, as ReleaseFrame's documentation recommends, so the

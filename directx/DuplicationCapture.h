@@ -73,6 +73,7 @@ private:
     enum class Missing { Nothing, Duplication, Device };
 
     Raster::PixelBuffer* LeasePicture() override;
+    Raster::PixelBuffer* LeaseDesktop() override;
     void EndLease() override;
 
     // The steps of building, each answering the system's result. Build

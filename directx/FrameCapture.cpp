@@ -38,6 +38,10 @@ Raster::PixelBuffer* CaptureLease::Picture() {
     return picture;
 }
 
+Raster::PixelBuffer* CaptureLease::Desktop() {
+    return capture != nullptr ? capture->LeaseDesktop() : nullptr;
+}
+
 void CaptureLease::End() {
     if (FrameCapture* ending = std::exchange(capture, nullptr)) {
         picture = nullptr;

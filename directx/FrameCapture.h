@@ -41,6 +41,12 @@ public:
     // the first call of a lease, so a frame that draws nothing copies
     // nothing. Null when the lease is empty or the picture cannot be made.
     Raster::PixelBuffer* Picture();
+    // The desktop as the capture keeps it (32 bits, the whole primary
+    // display), for a frame that draws from it into a picture of its own
+    // and leaves it as it found it before the lease ends, so no working
+    // picture is copied. Null when the lease is empty or the capture keeps
+    // no such picture (the Direct3D 9 capture).
+    Raster::PixelBuffer* Desktop();
     // Gives the frame back; the lease is empty afterwards. Harmless when empty.
     void End();
 
@@ -82,6 +88,8 @@ protected:
     friend class CaptureLease;
     // Picture()'s work, called at most once per lease.
     virtual Raster::PixelBuffer* LeasePicture() = 0;
+    // Desktop()'s work.
+    virtual Raster::PixelBuffer* LeaseDesktop() { return nullptr; }
     // Gives the leased frame back, once per lease.
     virtual void EndLease() = 0;
 };

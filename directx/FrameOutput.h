@@ -7,6 +7,19 @@
 
 namespace Orvex::DirectX {
 
+// Draws a frame into a picture it is lent (FrameOutput::PresentDrawn).
+class FrameDraw {
+public:
+    // False when nothing was drawn.
+    virtual bool Draw(Raster::PixelBuffer& target) = 0;
+
+protected:
+    FrameDraw() = default;
+    FrameDraw(const FrameDraw&) = default;
+    FrameDraw& operator=(const FrameDraw&) = default;
+    ~FrameDraw() = default;
+};
+
 class FrameOutput {
 public:
     FrameOutput() = default;
@@ -27,6 +40,15 @@ public:
     // carries on with its next frame. Render thread only, once the output is
     // shown.
     virtual bool Present(const Raster::PixelBuffer* frame) = 0;
+    // True when the output keeps a picture of its own (32 bits, its size)
+    // that PresentDrawn lends.
+    virtual bool LendsPicture() const { return false; }
+    // Lets draw write the frame straight into the output's own picture, so
+    // no frame of the caller's is copied, and makes it visible as Present
+    // does. False when the output lends no picture, draw answered false
+    // (what draw wrote may show at the next repaint) or Present would have
+    // dropped the frame. Render thread only, once the output is shown.
+    virtual bool PresentDrawn(FrameDraw& /*draw*/) { return false; }
     // Takes the output off the screen while there is no picture to show, so
     // the desktop and its own pointer are seen; the next Present puts it
     // back. Nothing for outputs that cannot be taken off.

@@ -246,21 +246,35 @@ void WindowOutput::Place(bool show) {
 }
 
 bool WindowOutput::Present(const Raster::PixelBuffer* frame) {
-    if (!window || !memoryDc) {
-        return false;
-    }
     if (frame != nullptr &&
         (frame->width != width || frame->height != height || frame->bits == nullptr ||
          (frame->bitsPerPixel != 24 && frame->bitsPerPixel != 32))) {
         return false;
     }
+    struct CopyFrame : FrameDraw {
+        const Raster::PixelBuffer* frame;
+        explicit CopyFrame(const Raster::PixelBuffer* given) : frame(given) {}
+        bool Draw(Raster::PixelBuffer& target) override {
+            if (frame == nullptr) {
+                Raster::Fill(target, fallbackBlue);
+                return true;
+            }
+            return Raster::Copy(*frame, target);
+        }
+    } copy(frame);
+    return PresentDrawn(copy);
+}
+
+bool WindowOutput::PresentDrawn(FrameDraw& draw) {
+    if (!window || !memoryDc) {
+        return false;
+    }
     bool shownOnWindow = false;
     {
         Orvex::Core::CriticalSectionHeld held(dibLock);
-        if (frame != nullptr) {
-            Raster::Copy(*frame, surface);
-        } else {
-            Raster::Fill(surface, fallbackBlue);
+        GdiFlush(); // GDI's own work on the bits ends before they are written
+        if (!draw.Draw(surface)) {
+            return false;
         }
         GdiFlush();
         pictureIn.store(true);

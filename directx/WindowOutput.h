@@ -96,6 +96,9 @@ public:
     // with this frame. Refuses frames of another size than the window and
     // frames neither 24 nor 32 bits per pixel. Allocates nothing.
     bool Present(const Raster::PixelBuffer* frame) override;
+    // The DIB section is lent, under the lock the window's repaint takes.
+    bool LendsPicture() const override { return true; }
+    bool PresentDrawn(FrameDraw& draw) override;
     // Hides the window; the next presented frame shows it again. Any thread:
     // the window's own thread is never waited for.
     void Hide() override;

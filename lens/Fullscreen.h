@@ -12,6 +12,9 @@ public:
     Fullscreen() = default;
 
     bool Render(Raster::PixelBuffer& frame, int focusX, int focusY) override;
+    // Enlarges straight from source into target.
+    bool RenderInto(const Raster::PixelBuffer& source, Raster::PixelBuffer& target, int focusX,
+                    int focusY) override;
     const wchar_t* Name() const override { return L"Fullscreen Len"; }
     bool ShowsBackground() const override { return false; }
 
@@ -20,6 +23,10 @@ public:
                                    int focusX, int focusY);
 
 private:
+    // Enlarges the region around the focus of from into to (the same size);
+    // false when the region's copy cannot be had.
+    bool Draw(const Raster::PixelBuffer& from, Raster::PixelBuffer& to, int focusX, int focusY);
+
     Raster::PixelBufferPtr source;
 };
 

@@ -28,12 +28,23 @@ public:
     virtual void SetSettings(LensSettings* newSettings) { settings = newSettings; }
     // Draws the lens into the frame in place; false (frame untouched) without settings.
     virtual bool Render(Raster::PixelBuffer& frame, int focusX, int focusY) = 0;
+    // Draws into target the picture Render would make of a frame holding
+    // source's pixels, source left as it is; target may be source itself
+    // (the same memory).
+    // This one copies source into target and draws there; a lens that can
+    // read one and write the other in a single pass does so. False (target
+    // untouched) without settings or when the two differ in size or format.
+    virtual bool RenderInto(const Raster::PixelBuffer& source, Raster::PixelBuffer& target,
+                            int focusX, int focusY);
     virtual const wchar_t* Name() const = 0;
     // True when part of the frame stays unmagnified, so the background tint shows.
     virtual bool ShowsBackground() const = 0;
 
 protected:
     _Base() = default;
+    // True when target can take source's picture.
+    static bool SameShape(const Raster::PixelBuffer& source, const Raster::PixelBuffer& target);
+
     _Base(const _Base&) = delete;
     _Base& operator=(const _Base&) = delete;
 

@@ -1,10 +1,16 @@
 #include "app/Frame.h"
 
+#include "lens/Fullscreen.h"
+#include "lens/Null.h"
+#include "lens/Window.h"
 #include "raster/ColourEffect.h"
 #include "raster/CursorBits.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
+#include <random>
 #include <vector>
 
 namespace Dededid {
@@ -327,6 +333,90 @@ TEST_F(ComposeFrameTest, InvertingPixelsShowTheInverseOfTheFrameUnderThem) {
     std::uint32_t pristine;
     std::memcpy(&pristine, state.pointers.Arrow().pointerSource->bits + 12, 4);
     EXPECT_EQ(pristine, Raster::kCursorInverting);
+}
+
+// Drawn from a source into a target, a frame is the picture ComposeFrame
+// makes in place, pointers with inverting pixels, colours and clipping
+// included, and the source holds the desktop's pixels again afterwards.
+TEST(ComposeFrameIntoTest, DrawsComposeFramesPictureAndPutsTheSourceBack) {
+    constexpr std::uint16_t kWidth = 96;
+    constexpr std::uint16_t kHeight = 64;
+    // A pointer with opaque, transparent and inverting pixels, 8 x 8: eight
+    // AND rows, then eight XOR rows, each padded to four bytes.
+    std::uint8_t planes[16 * 4] = {};
+    for (int row = 0; row < 16; ++row) {
+        planes[row * 4] = row < 4 ? 0x0F : row < 8 ? 0xF0 : 0x3C;
+    }
+    const Raster::BitmapBits mask{planes, 8, 16, 1};
+    struct Row {
+        const char* where;
+        std::int32_t x, y;
+        bool withReport;
+    };
+    const Row rows[] = {
+        {"inside", 40, 30, true},
+        {"clipped at the top left", 1, 2, true},
+        {"clipped at the bottom right", kWidth - 3, kHeight - 1, true},
+        {"outside", kWidth + 20, -30, true},
+        {"far outside", INT32_MIN, INT32_MAX, true},
+        {"without a report", 40, 30, false},
+    };
+    const Raster::ColourEffect colours[] = {Raster::kNoEffect, Raster::kInvert, 0x00FF0000u};
+    std::mt19937 random(21);
+    Raster::PixelBuffer desktop{};
+    Raster::PixelBuffer target{};
+    Raster::PixelBuffer expected{};
+    ASSERT_TRUE(Raster::Allocate(desktop, 32, kWidth, kHeight, true));
+    ASSERT_TRUE(Raster::Allocate(target, 32, kWidth, kHeight, true));
+    ASSERT_TRUE(Raster::Allocate(expected, 32, kWidth, kHeight, true));
+    for (std::uint32_t i = 0; i < desktop.size; ++i) {
+        desktop.bits[i] = static_cast<std::uint8_t>(random());
+    }
+    std::vector<std::unique_ptr<Lens::_Base>> lenses;
+    lenses.push_back(std::make_unique<Lens::Fullscreen>());
+    lenses.push_back(std::make_unique<Lens::Window>());
+    lenses.push_back(std::make_unique<Lens::Null>());
+    Lens::LensSettings settings;
+    settings.backgroundTint = 0x0000FF00u;
+    const std::vector<std::uint8_t> desktopBefore(desktop.bits, desktop.bits + desktop.size);
+    // One state for every frame, as the render thread keeps it.
+    FrameState into;
+    FrameState inPlace;
+    ASSERT_TRUE(SetPointerImage(into, Raster::DecodeCursor(mask, nullptr), {2, 1}));
+    ASSERT_TRUE(SetPointerImage(inPlace, Raster::DecodeCursor(mask, nullptr), {2, 1}));
+    const FocusBounds bounds{0, 0, kWidth, kHeight};
+    for (const auto& lens : lenses) {
+        lens->SetSettings(&settings);
+        for (const Row& row : rows) {
+            for (const Raster::ColourEffect colour : colours) {
+                SCOPED_TRACE(::testing::Message() << row.where << ", colour " << std::hex << colour
+                                                  << ", " << lens->Name());
+                const CursorReport report = Report(Pellomarck::Pointer, row.x, row.y);
+                const CursorReport* given = row.withReport ? &report : nullptr;
+                Raster::Fill(target, 0x00ABCDEFu);
+                ASSERT_TRUE(Raster::Copy(desktop, expected));
+                ASSERT_TRUE(ComposeFrame(inPlace, bounds, colour, given, &expected, lens.get()));
+                ASSERT_TRUE(
+                    ComposeFrameInto(into, bounds, colour, given, desktop, target, lens.get()));
+                EXPECT_EQ(std::memcmp(target.bits, expected.bits, target.size), 0);
+                EXPECT_TRUE(std::equal(desktopBefore.begin(), desktopBefore.end(), desktop.bits));
+                EXPECT_EQ(into.focusPoint.x, inPlace.focusPoint.x);
+                EXPECT_EQ(into.focusPoint.y, inPlace.focusPoint.y);
+            }
+        }
+    }
+    // A target of another size is refused, and the source still put back.
+    Raster::PixelBuffer small{};
+    ASSERT_TRUE(Raster::Allocate(small, 32, kWidth / 2, kHeight, true));
+    const CursorReport report = Report(Pellomarck::Pointer, 40, 30);
+    EXPECT_FALSE(ComposeFrameInto(into, bounds, Raster::kNoEffect, &report, desktop, small,
+                                  lenses[0].get()));
+    EXPECT_TRUE(std::equal(desktopBefore.begin(), desktopBefore.end(), desktop.bits));
+    EXPECT_FALSE(
+        ComposeFrameInto(into, bounds, Raster::kNoEffect, &report, desktop, target, nullptr));
+    for (Raster::PixelBuffer* buffer : {&desktop, &target, &expected, &small}) {
+        Raster::Release(*buffer);
+    }
 }
 
 } // namespace

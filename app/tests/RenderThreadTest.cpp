@@ -48,6 +48,7 @@ struct ScreenDouble : Orvex::DirectX::FrameCapture {
     Orvex::DirectX::CaptureLease Acquire() override;
     unsigned PollMilliseconds() const override { return pollMilliseconds; }
     Raster::PixelBuffer* LeasePicture() override;
+    Raster::PixelBuffer* LeaseDesktop() override;
     void EndLease() override;
 
     FramePath& test;
@@ -66,6 +67,8 @@ protected:
         pollHeld = CreateEventW(nullptr, FALSE, FALSE, nullptr);
         ASSERT_TRUE(Raster::Allocate(screen, 32, kWidth, kHeight, true));
         ASSERT_TRUE(Raster::Allocate(shown, 32, kWidth, kHeight, true));
+        ASSERT_TRUE(Raster::Allocate(desktop, 32, kWidth, kHeight, true));
+        Paint(desktop);
         report = Pellomarck::CursorReport{};
         report.kind = Pellomarck::Pointer;
         report.pointerX = 40;
@@ -77,6 +80,7 @@ protected:
         delete lens.exchange(nullptr);
         Raster::Release(screen);
         Raster::Release(shown);
+        Raster::Release(desktop);
         for (HANDLE h : {gate, idle, presented, pollReleased, pollHeld}) {
             CloseHandle(h);
         }
@@ -179,6 +183,15 @@ protected:
         SetEvent(presented);
         return true;
     }
+    bool OutputLendsPicture() const override { return lendsPicture; }
+    bool PresentDrawn(Orvex::DirectX::FrameDraw& draw) override {
+        if (!lendsPicture || !draw.Draw(shown)) {
+            return false;
+        }
+        ++presents;
+        SetEvent(presented);
+        return true;
+    }
     Lens::_Base* CurrentLens() const override {
         ++lensReads;
         return lens.load();
@@ -206,6 +219,10 @@ protected:
     bool withPoll = true;
     Pellomarck::CursorReport report{};
     Raster::PixelBuffer screen{}, shown{};
+    // The capture's own desktop, lent to frames drawn straight into an
+    // output that lends its picture (set before the frames start).
+    Raster::PixelBuffer desktop{};
+    bool lendsPicture = false;
     FocusBounds bounds{0, 0, kWidth, kHeight};
     Lens::LensSettings settings;
     std::atomic<Lens::_Base*> lens{nullptr};
@@ -259,6 +276,10 @@ Raster::PixelBuffer* ScreenDouble::LeasePicture() {
     return &test.screen;
 }
 
+Raster::PixelBuffer* ScreenDouble::LeaseDesktop() {
+    return &test.desktop;
+}
+
 void ScreenDouble::EndLease() {
     ++test.unlocks;
 }
@@ -283,6 +304,30 @@ TEST_F(FramePath, OutputShowsTheLensForModeZoomAndTints) {
     }
     EXPECT_EQ(thread.State().focusPoint.x, 40);
     EXPECT_EQ(thread.State().focusPoint.y, 30);
+}
+
+// An output that lends its picture gets the same pictures drawn straight
+// from the capture's desktop: no working picture is made, and the desktop
+// is left as it was.
+TEST_F(FramePath, OutputThatLendsItsPictureIsDrawnStraightFromTheDesktop) {
+    lendsPicture = true;
+    StartFrames(0);
+    ASSERT_TRUE(NextPresent());
+    EXPECT_EQ(Shown(), Expected(0));
+    for (int mode : {1, 3, 5}) {
+        Install(mode);
+        settings.glassTint = Raster::kInvert;
+        settings.backgroundTint = 0x000000FFu;
+        ASSERT_TRUE(NextPresent()) << mode;
+        EXPECT_EQ(Shown(), Expected(mode)) << mode;
+    }
+    thread.Stop();
+    EXPECT_EQ(pictures.load(), 0) << "a working picture was made";
+    Raster::PixelBuffer painted{};
+    ASSERT_TRUE(Raster::Allocate(painted, 32, kWidth, kHeight, true));
+    Paint(painted);
+    EXPECT_EQ(std::memcmp(painted.bits, desktop.bits, desktop.size), 0) << "the desktop changed";
+    Raster::Release(painted);
 }
 
 TEST_F(FramePath, ClosedGateStopsFramesAndStillLetsTheThreadEnd) {

@@ -29,6 +29,7 @@ TEST(CaptureLease, EmptyLeaseHasNoPictureAndNothingToGiveBack) {
     EXPECT_FALSE(lease);
     EXPECT_FALSE(lease.DesktopChanged());
     EXPECT_EQ(lease.Picture(), nullptr);
+    EXPECT_EQ(lease.Desktop(), nullptr);
     lease.End();
 }
 
@@ -42,6 +43,7 @@ TEST(CaptureLease, PictureIsMadeOnceAndTheFrameGivenBackOnce) {
         EXPECT_EQ(lease.Picture(), &capture.picture);
         EXPECT_EQ(lease.Picture(), &capture.picture);
         EXPECT_EQ(capture.pictures, 1);
+        EXPECT_EQ(lease.Desktop(), nullptr) << "a capture that keeps no desktop lends none";
         lease.End();
         EXPECT_EQ(capture.ends, 1);
         EXPECT_FALSE(lease);

@@ -303,6 +303,33 @@ TEST_F(Duplicating, WorkingPictureIsMadeAnewFromTheCopyForEachLease) {
     EXPECT_EQ(Pixels(lease.Picture()), desktop.pixels);
 }
 
+// The desktop copy itself is lent, the working picture neither made nor
+// touched, and the next frame's update finds the copy as it was lent.
+TEST_F(Duplicating, DesktopIsLentWithoutMakingTheWorkingPicture) {
+    DuplicationCapture capture(system.Entries());
+    ASSERT_TRUE(capture.Create());
+    const Image desktop = Random();
+    Deliver(desktop);
+    Raster::PixelBuffer* lent = nullptr;
+    {
+        CaptureLease lease = capture.Acquire();
+        lent = lease.Desktop();
+        ASSERT_NE(lent, nullptr);
+        EXPECT_EQ(Pixels(lent), desktop.pixels);
+        EXPECT_EQ(lent->bitsPerPixel, 32);
+        EXPECT_NE(lease.Picture(), lent);
+    }
+    Image changed = desktop;
+    changed.Fill({5, 6, 7, 8}, 0xFF123456);
+    Deliver(changed, {{5, 6, 7, 8}});
+    CaptureLease lease = capture.Acquire();
+    EXPECT_TRUE(lease.DesktopChanged());
+    EXPECT_EQ(lease.Desktop(), lent);
+    EXPECT_EQ(Pixels(lease.Desktop()), changed.pixels);
+    lease.End();
+    EXPECT_EQ(lease.Desktop(), nullptr);
+}
+
 TEST_F(Duplicating, RegionsThatDoNotFitTheBufferGiveAFullCopyAndGrowIt) {
     DuplicationCapture capture(system.Entries());
     ASSERT_TRUE(capture.Create());

@@ -443,4 +443,56 @@ TEST_F(WindowOutputTest, FramesOfAnotherSizeOrDepthAreRefused) {
     EXPECT_FALSE(IsWindowVisible(output.Window()));
 }
 
+// A frame drawn straight into the lent picture shows as a presented one; a
+// draw that answers false presents nothing, and before Create nothing is lent.
+TEST_F(WindowOutputTest, PresentDrawnLendsTheWindowsOwnPicture) {
+    struct CopyIn : Orvex::DirectX::FrameDraw {
+        const Raster::PixelBuffer* frame = nullptr;
+        bool answer = true;
+        int calls = 0;
+        Raster::PixelBuffer lent{};
+        bool Draw(Raster::PixelBuffer& target) override {
+            ++calls;
+            lent = target;
+            if (frame != nullptr) {
+                Raster::Copy(*frame, target);
+            }
+            return answer;
+        }
+    } draw;
+    WindowOutput output;
+    EXPECT_TRUE(output.LendsPicture());
+    EXPECT_FALSE(output.PresentDrawn(draw)) << "before Create";
+    EXPECT_EQ(draw.calls, 0);
+    ASSERT_TRUE(output.Create());
+    ASSERT_TRUE(output.Show());
+    PumpMessages();
+    const int width = output.Width();
+    const int height = output.Height();
+    draw.answer = false;
+    EXPECT_FALSE(output.PresentDrawn(draw));
+    PumpMessages();
+    EXPECT_FALSE(IsWindowVisible(output.Window())) << "shown after a draw that drew nothing";
+    EXPECT_EQ(draw.lent.width, width);
+    EXPECT_EQ(draw.lent.height, height);
+    EXPECT_EQ(draw.lent.bitsPerPixel, 32);
+
+    const Picture first(width, height, 4);
+    draw.frame = &first.frame;
+    draw.answer = true;
+    EXPECT_TRUE(output.PresentDrawn(draw));
+    PumpMessages();
+    EXPECT_TRUE(IsWindowVisible(output.Window()));
+    EXPECT_TRUE(ReadWindowPixels(output.Window(), width, height) == first.expected);
+    const Picture second(width, height, 8);
+    draw.frame = &second.frame;
+    EXPECT_TRUE(output.PresentDrawn(draw));
+    PumpMessages();
+    EXPECT_TRUE(ReadWindowPixels(output.Window(), width, height) == second.expected);
+    // A repaint shows the same picture from the lent bitmap.
+    InvalidateRect(output.Window(), nullptr, FALSE);
+    UpdateWindow(output.Window());
+    EXPECT_TRUE(ReadWindowPixels(output.Window(), width, height) == second.expected);
+}
+
 } // namespace

@@ -127,6 +127,17 @@ Case RandomCase(std::mt19937& random, float zoom) {
     return c;
 }
 
+// New random bytes for every pixel, the bytes between rows kept.
+void RandomisePixels(TestFrame& frame, std::mt19937& random) {
+    const std::size_t rowBytes = std::size_t{frame.buffer.width} * frame.buffer.bytesPerPixel;
+    for (int y = 0; y < frame.buffer.height; ++y) {
+        std::uint8_t* row = frame.Pixel(0, y);
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            row[i] = static_cast<std::uint8_t>(random());
+        }
+    }
+}
+
 // Renders the case with the shipped lens and with the plain version and
 // expects every byte of the frame memory (between-row bytes included) equal.
 void ExpectEqualToReference(Kind kind, _Base& lens, Case c, std::mt19937& random) {
@@ -136,11 +147,24 @@ void ExpectEqualToReference(Kind kind, _Base& lens, Case c, std::mt19937& random
     TestFrame expected(shipped);
     Raster::SetBevelColours(c.bevel);
     lens.SetSettings(&c.settings);
+    // The same picture drawn from a source into a target whose pixels were
+    // other ones (its bytes between rows are the source's, which no lens
+    // writes).
+    const TestFrame source(shipped);
+    TestFrame target(shipped);
+    RandomisePixels(target, random);
     ASSERT_TRUE(lens.Render(shipped.buffer, c.focusX, c.focusY));
     ASSERT_TRUE(Reference::Render(kind, expected.buffer, &c.settings, c.focusX, c.focusY, c.bevel));
     const long difference = FirstDifference(shipped, expected);
     ASSERT_EQ(difference, -1) << "first differing byte at row " << difference / c.pitch << ", byte "
                               << difference % c.pitch;
+    const TestFrame sourceBefore(source);
+    ASSERT_TRUE(lens.RenderInto(source.buffer, target.buffer, c.focusX, c.focusY));
+    const long intoDifference = FirstDifference(target, expected);
+    ASSERT_EQ(intoDifference, -1) << "drawn into a target: first differing byte at row "
+                                  << intoDifference / c.pitch << ", byte "
+                                  << intoDifference % c.pitch;
+    ASSERT_EQ(FirstDifference(source, sourceBefore), -1) << "the source was written";
 }
 
 class MagnifyingLensTest : public ::testing::TestWithParam<Kind> {
@@ -219,6 +243,45 @@ TEST_P(MagnifyingLensTest, WithoutSettingsRenderFailsAndLeavesTheFrame) {
     const TestFrame before(frame);
     EXPECT_FALSE(lens->Render(frame.buffer, 25, 20));
     EXPECT_EQ(FirstDifference(frame, before), -1);
+}
+
+TEST_P(MagnifyingLensTest, RenderIntoRefusesTargetsOfAnotherShapeOrWithoutSettings) {
+    auto lens = CreateLens(GetParam());
+    std::mt19937 random(8);
+    TestFrame source(50, 40, 200);
+    source.Randomise(random);
+    struct Row {
+        const char* what;
+        TestFrame target;
+        bool withSettings;
+    };
+    Row rows[] = {{"no settings", TestFrame(50, 40, 200), false},
+                  {"narrower", TestFrame(49, 40, 200), true},
+                  {"lower", TestFrame(50, 39, 200), true},
+                  {"24 bits", TestFrame(50, 40, 200, 24), true}};
+    LensSettings settings;
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        lens->SetSettings(row.withSettings ? &settings : nullptr);
+        row.target.Randomise(random);
+        const TestFrame before(row.target);
+        EXPECT_FALSE(lens->RenderInto(source.buffer, row.target.buffer, 25, 20));
+        EXPECT_EQ(FirstDifference(row.target, before), -1);
+    }
+}
+
+TEST_P(MagnifyingLensTest, RenderIntoItselfIsRender) {
+    auto lens = CreateLens(GetParam());
+    LensSettings settings;
+    settings.glassTint = Raster::kInvert;
+    lens->SetSettings(&settings);
+    std::mt19937 random(9);
+    TestFrame frame(300, 200, 1216);
+    frame.Randomise(random);
+    TestFrame expected(frame);
+    ASSERT_TRUE(lens->Render(expected.buffer, 100, 60));
+    ASSERT_TRUE(lens->RenderInto(frame.buffer, frame.buffer, 100, 60));
+    EXPECT_EQ(FirstDifference(frame, expected), -1);
 }
 
 TEST_P(MagnifyingLensTest, EmptyFrameIsLeftAlone) {

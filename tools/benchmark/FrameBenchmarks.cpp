@@ -1,9 +1,9 @@
 // One whole frame step: the pointer restored and drawn into the captured
 // screen, then the lens. And the CPU work of one moving frame on the window
 // path after the staging map: the desktop copy brought up to date from the
-// whole frame reported changed (but unchanged), the working picture copied
-// from it, the pointer and the Fullscreen lens at zoom 2, and the picture
-// copied into the window's bitmap (the BitBlt to the screen left out).
+// whole frame reported changed (but unchanged), then the pointer and the
+// Fullscreen lens at zoom 2 drawn from it straight into the window's bitmap
+// (the BitBlt to the screen left out).
 
 #include "app/Frame.h"
 #include "directx/DesktopCopy.h"
@@ -73,9 +73,7 @@ void MovingFrameOnTheWindowPath(benchmark::State& state, Size size) {
     surface.FillRandom(9);
     const Orvex::DirectX::SurfaceImage image{surface.Bits(), std::uint32_t(surface.Pitch())};
     Orvex::DirectX::DesktopCopy copy;
-    Picture working(size.width, size.height, 4);
     Picture bitmap(size.width, size.height, 4);
-    Raster::PixelBuffer frame = WrapPicture(working);
     Raster::PixelBuffer windowBitmap = WrapPicture(bitmap);
     Dededid::FrameState frameState;
     std::unique_ptr<Dededid::Lens::Fullscreen> lens(new (std::nothrow) Dededid::Lens::Fullscreen());
@@ -96,12 +94,11 @@ void MovingFrameOnTheWindowPath(benchmark::State& state, Size size) {
     const Raster::Rect whole{0, 0, size.width, size.height};
     for (auto _ : state) {
         benchmark::DoNotOptimize(copy.CopyRegions(image, &whole, 1));
-        Raster::Copy(copy.Picture(), frame);
-        Dededid::ComposeFrame(frameState, bounds, Raster::kNoEffect, &report, &frame, lens.get());
-        Raster::Copy(frame, windowBitmap);
+        Dededid::ComposeFrameInto(frameState, bounds, Raster::kNoEffect, &report, copy.Picture(),
+                                  windowBitmap, lens.get());
         benchmark::ClobberMemory();
     }
-    CountBytes(state, static_cast<std::int64_t>(working.Size()));
+    CountBytes(state, static_cast<std::int64_t>(bitmap.Size()));
 }
 
 } // namespace
