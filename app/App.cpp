@@ -699,6 +699,10 @@ bool App::PresentDrawn(Orvex::DirectX::FrameDraw& draw) {
     return framePath.output && framePath.output->PresentDrawn(draw);
 }
 
+bool App::AwaitShown() {
+    return framePath.output && framePath.output->AwaitShown();
+}
+
 void App::StopPumping(Orvex::Core::Thread::BaseThread& thread) {
     if (thread.GetThreadHandle() != nullptr && thread.IsBusy()) {
         SetEvent(thread.GetStopEvent());

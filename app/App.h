@@ -103,6 +103,7 @@ private:
     bool PresentFrame(const Raster::PixelBuffer& frame) override;
     bool OutputLendsPicture() const override;
     bool PresentDrawn(Orvex::DirectX::FrameDraw& draw) override;
+    bool AwaitShown() override;
     Lens::_Base* CurrentLens() const override { return lens.load(); }
     const Lens::LensSettings& Settings() const override { return settings; }
     const FocusBounds& Bounds() const override { return focusBounds; }

@@ -11,6 +11,18 @@ namespace Dededid {
 
 namespace {
 
+// Microseconds of the performance counter, the pacing's clock.
+std::int64_t Microseconds() {
+    static const std::int64_t frequency = [] {
+        LARGE_INTEGER value{};
+        QueryPerformanceFrequency(&value);
+        return value.QuadPart > 0 ? value.QuadPart : 1;
+    }();
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return now.QuadPart / frequency * 1000000 + now.QuadPart % frequency * 1000000 / frequency;
+}
+
 Point CursorPosition() {
     POINT position{0, 0};
     GetCursorPos(&position);
@@ -127,7 +139,11 @@ void RenderThread::Turn() {
     const Pellomarck::CursorReport* report = nullptr;
     Pellomarck::CursorReport followed{};
     if (app.HasCursorPoll()) {
-        report = PollReport();
+        std::int64_t planned = 0;
+        if (!WaitForPacing(planned)) {
+            return;
+        }
+        report = planned != 0 ? PollAfterPacing(planned) : PollReport();
         // Moves that reached no hook still move the arrow and the focus.
         if (report != nullptr) {
             followed = FollowPointer(drawnPointer, *report, app.PointerPositionNow());
@@ -137,19 +153,26 @@ void RenderThread::Turn() {
         WaitForSingleObject(GetStopEvent(), app.PollMilliseconds());
     }
     report = WithFocusNews(report);
+    const std::int64_t taken = Microseconds();
     Orvex::DirectX::CaptureLease lease = app.CaptureScreen();
     if (pictureLost.exchange(false)) {
         rest.Forget();
     }
     rest.NoteDesktop(lease.DesktopChanged());
     ResetEvent(app.FrameIdle());
+    bool presented = false;
     // A lens switch that closed the gate while this frame polled or captured
     // found the frame idle and may be replacing the lens right now.
     if (WaitForSingleObject(app.FrameGate(), 0) == WAIT_OBJECT_0) {
         WatchPicture(app, lease);
         // Read every frame: a new shape shows also when the pointer rests.
         state.pointerShape = app.PointerShapeNow();
-        if (Compose(app, report, lease) && pictureMissing) {
+        presented = Compose(app, report, lease);
+        if (presented) {
+            // Still a busy frame: the output is not rebuilt while it is awaited.
+            Pace(app, taken);
+        }
+        if (presented && pictureMissing) {
             pictureMissing = false;
             app.PictureMissing(false);
         }
@@ -157,9 +180,47 @@ void RenderThread::Turn() {
             WatchCrossing(*report);
         }
     }
+    if (!presented) {
+        pacing.Unknown();
+    }
     lease.End();
     SetEvent(app.FrameIdle());
     SwitchToThread();
+}
+
+bool RenderThread::WaitForPacing(std::int64_t& planned) {
+    const std::int64_t now = Microseconds();
+    // Whole milliseconds, rounded down: a frame that starts early is safe.
+    const auto milliseconds = static_cast<DWORD>(pacing.Delay(now) / 1000);
+    if (milliseconds == 0) {
+        return true;
+    }
+    if (WaitForSingleObject(GetStopEvent(), milliseconds) == WAIT_OBJECT_0) {
+        return false;
+    }
+    planned = now + std::int64_t(milliseconds) * 1000;
+    return true;
+}
+
+const Pellomarck::CursorReport* RenderThread::PollAfterPacing(std::int64_t planned) {
+    // News that came during the wait is taken at once, and the time since
+    // the wait was meant to end counts as the frame's; without news the
+    // frame waits for it as ever, and that wait is no part of its time.
+    const Pellomarck::CursorReport* report = Owner().PollCursor(0);
+    if (report != nullptr && report->kind != Pellomarck::None) {
+        pacing.Woke(planned, Microseconds());
+        return report;
+    }
+    return PollReport();
+}
+
+void RenderThread::Pace(RenderThreadOwner& app, std::int64_t taken) {
+    pacing.Composed(taken, Microseconds());
+    if (pacing.AwaitsDisplay() && app.AwaitShown()) {
+        pacing.Shown(Microseconds());
+    } else {
+        pacing.Unknown();
+    }
 }
 
 void RenderThread::WatchPicture(RenderThreadOwner& app, const Orvex::DirectX::CaptureLease& lease) {

@@ -6,6 +6,7 @@
 #include "app/ExclusionCheck.h"
 #include "app/FocusNews.h"
 #include "app/Frame.h"
+#include "app/FramePacing.h"
 #include "app/FrameRest.h"
 #include "app/MonitorLayout.h"
 #include "directx/FrameCapture.h"
@@ -43,6 +44,10 @@ public:
     // and PresentDrawn's answer.
     virtual bool OutputLendsPicture() const { return false; }
     virtual bool PresentDrawn(Orvex::DirectX::FrameDraw& /*draw*/) { return false; }
+    // Waits until the frame last presented is on the display; true when the
+    // wait ended at the display's refresh that shows it, false when the
+    // output cannot tell (then it need not wait).
+    virtual bool AwaitShown() { return false; }
     virtual Lens::_Base* CurrentLens() const = 0;
     // The words the lens reads, written by the window thread.
     virtual const Lens::LensSettings& Settings() const = 0;
@@ -133,6 +138,15 @@ private:
     // Waits up to the owner's poll time for news of the library or of the
     // focus slot, and answers the library's report.
     const Pellomarck::CursorReport* PollReport();
+    // Waits as long as the pacing asks before the frame takes its report,
+    // and tells when the wait was meant to end (0: no wait); false when the
+    // thread is to stop.
+    bool WaitForPacing(std::int64_t& planned);
+    // The report of a frame that waited for the pacing until planned.
+    const Pellomarck::CursorReport* PollAfterPacing(std::int64_t planned);
+    // Tells the pacing how the frame that took its report at taken and
+    // presented went, awaiting the display where the pacing asks for it.
+    void Pace(RenderThreadOwner& app, std::int64_t taken);
     // Weighs the focus slot against this frame's report; a copy, since the
     // report belongs to the hook library.
     const Pellomarck::CursorReport* WithFocusNews(const Pellomarck::CursorReport* report);
@@ -146,6 +160,7 @@ private:
     MonitorLayout monitors;
     std::atomic<bool> monitorsStale{true};
     FrameRest rest;
+    FramePacing pacing;
     std::atomic<bool> pictureLost{false};
     std::atomic<bool> pictureHidden{false};
     ExclusionCheck exclusion;

@@ -49,6 +49,11 @@ public:
     // (what draw wrote may show at the next repaint) or Present would have
     // dropped the frame. Render thread only, once the output is shown.
     virtual bool PresentDrawn(FrameDraw& /*draw*/) { return false; }
+    // Waits until the frame of the last Present that returned true is on the
+    // display. True when the wait ended at the display's refresh that shows
+    // it; false when the output cannot tell, returning without waiting (also
+    // when the frame was shown before the call). Render thread only.
+    virtual bool AwaitShown() { return false; }
     // Takes the output off the screen while there is no picture to show, so
     // the desktop and its own pointer are seen; the next Present puts it
     // back. Nothing for outputs that cannot be taken off.

@@ -3,6 +3,8 @@
 #include "directx/Rgb16Packing.h"
 #include "directx/YuvPacking.h"
 
+#include <utility>
+
 // Not every ddraw.h defines it.
 #ifndef DDOVERZ_SENDTOFRONT
 #define DDOVERZ_SENDTOFRONT 0x00000000l
@@ -244,7 +246,8 @@ bool ScreenOverlay::Present(const Raster::PixelBuffer* frame) {
     }
     backBuffer->Unlock(nullptr);
     Raster::Release(fallback);
-    if (!written || FAILED(overlaySurface->Flip(nullptr, DDFLIP_WAIT))) {
+    flipped = written && SUCCEEDED(overlaySurface->Flip(nullptr, DDFLIP_WAIT));
+    if (!flipped) {
         return false;
     }
     if (hidden) {
@@ -252,6 +255,26 @@ bool ScreenOverlay::Present(const Raster::PixelBuffer* frame) {
         return Show(); // with the frame just flipped to the front
     }
     return true;
+}
+
+bool ScreenOverlay::AwaitShown() {
+    IDirectDraw7* directDraw = Interface();
+    if (!std::exchange(flipped, false) || directDraw == nullptr || !overlaySurface) {
+        return false;
+    }
+    // A flip is made at a vertical blank; one that is still pending after a
+    // few has failed in some way of its own, and the next frame goes on.
+    constexpr int mostBlanks = 4;
+    for (int blank = 0; blank < mostBlanks; ++blank) {
+        const HRESULT status = overlaySurface->GetFlipStatus(DDGFS_ISFLIPDONE);
+        if (status != DDERR_WASSTILLDRAWING) {
+            return status == DD_OK && blank > 0;
+        }
+        if (FAILED(directDraw->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr))) {
+            return false;
+        }
+    }
+    return false;
 }
 
 void ScreenOverlay::Hide() {

@@ -50,6 +50,11 @@ public:
     // until that succeeds); returns false while another program holds
     // exclusive mode.
     bool Present(const Raster::PixelBuffer* frame) override;
+    // Waits for vertical blanks until the last flip is done; true when it
+    // was still pending at the call (so the wait ended at the blank that
+    // showed it), false at once when it was done already or the flip status
+    // cannot be read.
+    bool AwaitShown() override;
     // Takes the overlay off the screen (DDOVER_HIDE); the next frame that
     // is presented shows it again. Render thread.
     void Hide() override;
@@ -73,7 +78,8 @@ private:
     std::int32_t width = 0;
     std::int32_t height = 0;
     bool shown = false;
-    bool hidden = false; // by Hide, until the next presented frame
+    bool hidden = false;  // by Hide, until the next presented frame
+    bool flipped = false; // by the last Present, until AwaitShown
     std::int32_t formatIndex = 0;
 };
 

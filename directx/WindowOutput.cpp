@@ -246,6 +246,7 @@ void WindowOutput::Place(bool show) {
 }
 
 bool WindowOutput::Present(const Raster::PixelBuffer* frame) {
+    blitted = false;
     if (frame != nullptr &&
         (frame->width != width || frame->height != height || frame->bits == nullptr ||
          (frame->bitsPerPixel != 24 && frame->bitsPerPixel != 32))) {
@@ -266,6 +267,7 @@ bool WindowOutput::Present(const Raster::PixelBuffer* frame) {
 }
 
 bool WindowOutput::PresentDrawn(FrameDraw& draw) {
+    blitted = false;
     if (!window || !memoryDc) {
         return false;
     }
@@ -289,14 +291,17 @@ bool WindowOutput::PresentDrawn(FrameDraw& draw) {
         Place(true); // its first paint blits the frame just written
         shownOnWindow = true;
     }
+    blitted = shownOnWindow;
+    return shownOnWindow;
+}
+
+bool WindowOutput::AwaitShown() {
     // Outside the lock: the window thread may repaint meanwhile. Without
     // composition (or without dwmapi) the call fails at once.
-    if (shownOnWindow) {
-        if (const FlushFunction flush = DwmFlushEntry()) {
-            flush();
-        }
-    }
-    return shownOnWindow;
+    const FlushFunction flush = DwmFlushEntry();
+    const bool awaited = blitted && flush != nullptr && SUCCEEDED(flush());
+    blitted = false;
+    return awaited;
 }
 
 bool WindowOutput::Blit(HDC target) {

@@ -90,15 +90,18 @@ public:
     // loop takes those events.
     bool Show() override;
     // Writes the frame into the DIB section (32-bit rows; a 24-bit frame's
-    // three bytes per pixel), blits it to the window and waits for the
-    // desktop's next composition (DwmFlush), so frames are not made faster
-    // than the display shows them. Once Show was called, the window appears
-    // with this frame. Refuses frames of another size than the window and
-    // frames neither 24 nor 32 bits per pixel. Allocates nothing.
+    // three bytes per pixel) and blits it to the window. Once Show was
+    // called, the window appears with this frame. Refuses frames of another
+    // size than the window and frames neither 24 nor 32 bits per pixel.
+    // Allocates nothing.
     bool Present(const Raster::PixelBuffer* frame) override;
     // The DIB section is lent, under the lock the window's repaint takes.
     bool LendsPicture() const override { return true; }
     bool PresentDrawn(FrameDraw& draw) override;
+    // Waits for the desktop's next composition (DwmFlush), which draws the
+    // frame blitted last; so frames are also not made faster than the
+    // display shows them. False at once without composition or dwmapi.
+    bool AwaitShown() override;
     // Hides the window; the next presented frame shows it again. Any thread:
     // the window's own thread is never waited for.
     void Hide() override;
@@ -153,6 +156,8 @@ private:
     std::atomic<bool> showWanted{false};
     std::atomic<bool> visible{false};
     std::atomic<bool> pictureIn{false};
+    // The last Present put its frame on the window (render thread).
+    bool blitted = false;
     bool scaledByWindows = false;
     CaptureExclusion exclusion = CaptureExclusion::None;
 };

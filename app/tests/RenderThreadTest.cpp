@@ -192,6 +192,13 @@ protected:
         SetEvent(presented);
         return true;
     }
+    bool AwaitShown() override {
+        ++awaits;
+        if (WaitForSingleObject(idle, 0) != WAIT_TIMEOUT) {
+            ++awaitsWhileIdle;
+        }
+        return false;
+    }
     Lens::_Base* CurrentLens() const override {
         ++lensReads;
         return lens.load();
@@ -231,6 +238,8 @@ protected:
     // another program, a failed system call).
     std::atomic<bool> dropPresents{false};
     std::atomic<int> dropped{0};
+    // Waits for the display, and those of them outside a busy frame.
+    std::atomic<int> awaits{0}, awaitsWhileIdle{0};
     std::atomic<DWORD> polledFor{0};
     std::atomic<Raster::ColourEffect> cursorColour{Raster::kNoEffect};
     // Whether leases count as changed desktops, and a single change to come.
@@ -544,6 +553,27 @@ TEST_F(FramePath, DroppedPresentIsTriedAgainUntilTheOutputShowsIt) {
     LetFramesRun(3);
     EXPECT_EQ(presents.load(), shownCount) << "rests once shown";
     EXPECT_EQ(Shown(), Expected(0));
+}
+
+// Each frame the output took waits for the display, inside the busy frame
+// (the output is not rebuilt meanwhile); frames that presented nothing, or
+// whose present was dropped, wait for nothing.
+TEST_F(FramePath, OnlyPresentedFramesAwaitTheDisplay) {
+    desktopAlwaysChanged = false;
+    capture.pollMilliseconds = 33;
+    dropPresents = true;
+    StartFrames(0);
+    TestSupport::AwaitTrue([&] { return dropped.load() >= 2; }, "presents to be dropped");
+    EXPECT_EQ(awaits.load(), 0);
+    dropPresents = false;
+    ASSERT_TRUE(PresentedMoreThan(0));
+    LetFramesRun(3); // at rest
+    EXPECT_EQ(awaits.load(), presents.load());
+    pointerX = 50;
+    ASSERT_TRUE(PresentedMoreThan(presents.load()));
+    LetFramesRun(2);
+    EXPECT_EQ(awaits.load(), presents.load());
+    EXPECT_EQ(awaitsWhileIdle.load(), 0);
 }
 
 // A short loss keeps the last picture; without a current picture for about

@@ -43,6 +43,12 @@ struct Surface : ComStubs::DirectDrawSurface7 {
     DWORD flipFlags = 0;
     IDirectDrawSurface7* flipTarget = reinterpret_cast<IDirectDrawSurface7*>(1);
     std::vector<std::vector<std::uint8_t>> flipped; // the back buffer at each flip
+    // A flip is made at a vertical blank: each flip stays pending for this
+    // many of them (DirectDraw::WaitForVerticalBlank counts them down).
+    int flipBlanks = 0;
+    int pendingBlanks = 0;
+    HRESULT flipStatusResult = DD_OK;
+    std::vector<DWORD> flipStatusFlags;
 
     void Shape(DWORD w, DWORD h, LONG rowPitch, const DDPIXELFORMAT& pixelFormat) {
         width = w;
@@ -108,7 +114,15 @@ struct Surface : ComStubs::DirectDrawSurface7 {
             return flipResult;
         }
         flipped.push_back(backBuffer != nullptr ? backBuffer->memory : std::vector<std::uint8_t>{});
+        pendingBlanks = flipBlanks;
         return DD_OK;
+    }
+    STDMETHOD(GetFlipStatus)(DWORD flags) override {
+        flipStatusFlags.push_back(flags);
+        if (FAILED(flipStatusResult)) {
+            return flipStatusResult;
+        }
+        return pendingBlanks > 0 ? DDERR_WASSTILLDRAWING : DD_OK;
     }
 };
 
@@ -146,7 +160,23 @@ struct DirectDraw : ComStubs::DirectDraw7 {
     HRESULT restoreResult = DD_OK;
     int restores = 0;
 
+    int blanks = 0;
+    DWORD blankFlags = 0;
+    HRESULT blankResult = DD_OK;
+
     DirectDraw() { overlay.backBuffer = &back; }
+
+    STDMETHOD(WaitForVerticalBlank)(DWORD flags, HANDLE event) override {
+        blankFlags = flags;
+        if (FAILED(blankResult) || event != nullptr) {
+            return FAILED(blankResult) ? blankResult : DDERR_INVALIDPARAMS;
+        }
+        ++blanks;
+        if (overlay.pendingBlanks > 0) {
+            --overlay.pendingBlanks;
+        }
+        return DD_OK;
+    }
 
     STDMETHOD(SetCooperativeLevel)(HWND window, DWORD flags) override {
         ++cooperativeCalls;

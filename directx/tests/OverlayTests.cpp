@@ -416,6 +416,65 @@ TEST_F(Overlay, FailedLockOrFlipDropsTheFrame) {
     EXPECT_FALSE(overlay.Present(&frame.buffer));
 }
 
+// The wait for a flipped frame ends at the vertical blank that made the flip,
+// and tells so only when the flip was pending at the call.
+TEST_F(Overlay, AwaitShownWaitsForTheBlankThatMakesTheFlip) {
+    struct Case {
+        const char* name;
+        int flipBlanks;
+        HRESULT statusResult;
+        HRESULT blankResult;
+        bool shown;
+        int blanks;
+    };
+    const Case cases[] = {
+        {"flip done before the call", 0, DD_OK, DD_OK, false, 0},
+        {"flip made at the next blank", 1, DD_OK, DD_OK, true, 1},
+        {"flip made at the blank after", 2, DD_OK, DD_OK, true, 2},
+        {"flip that is never made", 100, DD_OK, DD_OK, false, 4},
+        {"flip status unreadable", 1, DDERR_SURFACELOST, DD_OK, false, 0},
+        {"blanks cannot be waited for", 1, DD_OK, DDERR_UNSUPPORTED, false, 0},
+    };
+    ScreenOverlay overlay;
+    ASSERT_TRUE(overlay.Create());
+    ASSERT_TRUE(overlay.Show());
+    for (const Case& c : cases) {
+        directDraw.blanks = 0;
+        directDraw.overlay.flipStatusFlags.clear();
+        directDraw.overlay.flipBlanks = c.flipBlanks;
+        directDraw.overlay.flipStatusResult = c.statusResult;
+        directDraw.blankResult = c.blankResult;
+        Frame frame(64, 8, 32, 11);
+        ASSERT_TRUE(overlay.Present(&frame.buffer)) << c.name;
+        EXPECT_EQ(overlay.AwaitShown(), c.shown) << c.name;
+        EXPECT_EQ(directDraw.blanks, c.blanks) << c.name;
+        for (const DWORD flags : directDraw.overlay.flipStatusFlags) {
+            EXPECT_EQ(flags, DWORD(DDGFS_ISFLIPDONE)) << c.name;
+        }
+        if (c.blanks > 0) {
+            EXPECT_EQ(directDraw.blankFlags, DWORD(DDWAITVB_BLOCKBEGIN)) << c.name;
+        }
+        // Nothing flipped since: nothing to wait for.
+        const std::size_t asked = directDraw.overlay.flipStatusFlags.size();
+        EXPECT_FALSE(overlay.AwaitShown()) << c.name;
+        EXPECT_EQ(directDraw.overlay.flipStatusFlags.size(), asked) << c.name;
+    }
+}
+
+TEST_F(Overlay, AwaitShownAfterADroppedFrameWaitsForNothing) {
+    ScreenOverlay overlay;
+    EXPECT_FALSE(overlay.AwaitShown()); // never created
+    ASSERT_TRUE(overlay.Create());
+    ASSERT_TRUE(overlay.Show());
+    directDraw.overlay.flipBlanks = 1;
+    directDraw.overlay.flipResult = DDERR_SURFACEBUSY;
+    Frame frame(64, 8, 32, 12);
+    EXPECT_FALSE(overlay.Present(&frame.buffer));
+    EXPECT_FALSE(overlay.AwaitShown());
+    EXPECT_EQ(directDraw.blanks, 0);
+    EXPECT_TRUE(directDraw.overlay.flipStatusFlags.empty());
+}
+
 TEST_F(Overlay, SharedInterfaceIsReleasedOnlyWithTheLastInstance) {
     auto* first = new ScreenOverlay;
     auto* second = new ScreenOverlay;

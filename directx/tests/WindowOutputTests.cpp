@@ -420,6 +420,7 @@ TEST_F(WindowOutputTest, FramesOfAnotherSizeOrDepthAreRefused) {
     Raster::PixelBuffer early{};
     ASSERT_TRUE(Raster::Allocate(early, 32, 4, 4, true));
     EXPECT_FALSE(output.Present(&early)); // before Create
+    EXPECT_FALSE(output.AwaitShown());
     Raster::Release(early);
     ASSERT_TRUE(output.Create());
     ASSERT_TRUE(output.Show());
@@ -438,9 +439,11 @@ TEST_F(WindowOutputTest, FramesOfAnotherSizeOrDepthAreRefused) {
         EXPECT_FALSE(output.Present(&frame)) << c.width << "x" << c.height << "x" << c.bitsPerPixel;
         Raster::Release(frame);
     }
-    // No picture came: the window is still not shown.
+    // No picture came: the window is still not shown, and there is nothing
+    // to wait for.
     PumpMessages();
     EXPECT_FALSE(IsWindowVisible(output.Window()));
+    EXPECT_FALSE(output.AwaitShown());
 }
 
 // A frame drawn straight into the lent picture shows as a presented one; a

@@ -234,10 +234,25 @@ struct ReportingOverlay : OverlayDoubles::Surface {
         reports->Frame(topLeft, delay);
         return DD_OK;
     }
+    // Done once the flipped frame's tick has come; at 60 Hz not before.
+    STDMETHOD(GetFlipStatus)(DWORD flags) override {
+        if (flags != DDGFS_ISFLIPDONE && flags != DDGFS_CANFLIP) {
+            return DDERR_INVALIDPARAMS;
+        }
+        return sixtyHertz && displayClock->Now() < pendingUntil ? DDERR_WASSTILLDRAWING : DD_OK;
+    }
 };
 
 struct OverlayDirectDraw : OverlayDoubles::DirectDraw {
     ReportingOverlay reporting;
+    // The display's vertical blanks are the ticks of the clock.
+    STDMETHOD(WaitForVerticalBlank)(DWORD flags, HANDLE) override {
+        if (flags != DDWAITVB_BLOCKBEGIN) {
+            return DDERR_UNSUPPORTED;
+        }
+        displayClock->WaitUntil(DisplayClock::NextTick(displayClock->Now()));
+        return DD_OK;
+    }
     STDMETHOD(CreateSurface)
     (LPDDSURFACEDESC2 description, LPDIRECTDRAWSURFACE7* out, IUnknown* outer) override {
         const HRESULT result = OverlayDoubles::DirectDraw::CreateSurface(description, out, outer);

@@ -15,7 +15,8 @@
 //    frames are packed) and flips like a 60 Hz display: a frame flipped is
 //    shown at the next tick of a 60 Hz clock, and a flip asked for while the
 //    previous one is still waiting for its tick waits until it has been shown
-//    (what DDFLIP_WAIT waits for);
+//    (what DDFLIP_WAIT waits for); the flip status says whether that tick has
+//    come, and a wait for the vertical blank ends at the next tick;
 //  - Window60: the Windows 10/11 path: no overlay, the real window output
 //    (left out of capture through the display-affinity call, answered yes),
 //    an Output Duplication stand-in that reports the whole frame changed after
