@@ -60,6 +60,21 @@ private:
     std::size_t used = 0;
 };
 
+// Lays a kernel's tables out in this thread's working memory: carved once
+// without memory to learn the size, then again into the reserved block.
+template <class Tables, class Carve> bool CarveWorkingMemory(Tables& tables, const Carve& carve) {
+    Carver sizing(nullptr);
+    carve(sizing, tables);
+    std::uint8_t* memory = workingMemory.Reserve(sizing.Used());
+    if (memory == nullptr) {
+        return false;
+    }
+    Carver carver(memory);
+    carve(carver, tables);
+    tables.cache.Clear();
+    return true;
+}
+
 const std::uint8_t* SourceRow(const PixelBuffer& source, std::uint32_t row) {
     return source.bits + std::size_t{row} * source.pitch;
 }
@@ -124,15 +139,9 @@ bool EnlargeSmooth(const PixelBuffer& source, PixelBuffer& destination, SimdLeve
         }
     };
     SmoothTables tables;
-    Carver sizing(nullptr);
-    carve(sizing, tables);
-    std::uint8_t* memory = workingMemory.Reserve(sizing.Used());
-    if (memory == nullptr) {
+    if (!CarveWorkingMemory(tables, carve)) {
         return false;
     }
-    Carver carver(memory);
-    carve(carver, tables);
-    tables.cache.Clear();
     for (std::size_t j = 0; j < dw; ++j) {
         const Detail::LinearTap tap = Detail::MakeLinearTap(static_cast<std::uint32_t>(j), sw,
                                                             static_cast<std::uint32_t>(dw));
@@ -259,15 +268,9 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
         }
     };
     SharpTables tables;
-    Carver sizing(nullptr);
-    carve(sizing, tables);
-    std::uint8_t* memory = workingMemory.Reserve(sizing.Used());
-    if (memory == nullptr) {
+    if (!CarveWorkingMemory(tables, carve)) {
         return false;
     }
-    Carver carver(memory);
-    carve(carver, tables);
-    tables.cache.Clear();
     for (std::size_t j = 0; j < dw; ++j) {
         const Detail::SharpPlace place = Detail::MakeSharpPlace(static_cast<std::uint32_t>(j), sw,
                                                                 static_cast<std::uint32_t>(dw));
