@@ -11,6 +11,7 @@
 #include "lens/Fullscreen.h"
 #include "lens/Window.h"
 #include "raster/PixelBuffer.h"
+#include "tools/benchmark/CentredPointer.h"
 #include "tools/benchmark/Harness.h"
 #include "tools/benchmark/Picture.h"
 #include "tools/benchmark/WrappedPicture.h"
@@ -55,10 +56,7 @@ template <typename L> void Compose(benchmark::State& state, Size size) {
     Dededid::Lens::LensSettings settings;
     lens->SetSettings(&settings);
     const Dededid::FocusBounds bounds{0, 0, size.width, size.height};
-    Pellomarck::CursorReport report{};
-    report.kind = Pellomarck::Pointer;
-    report.pointerX = size.width / 2;
-    report.pointerY = size.height / 2;
+    const Pellomarck::CursorReport report = CentredPointer(size.width, size.height);
     Dededid::ComposeFrame(frameState, bounds, Raster::kNoEffect, &report, &frame, lens.get());
     for (auto _ : state) {
         benchmark::DoNotOptimize(Dededid::ComposeFrame(frameState, bounds, Raster::kNoEffect,
@@ -87,10 +85,7 @@ void MovingFrameOnTheWindowPath(benchmark::State& state, Size size) {
     Dededid::Lens::LensSettings settings;
     lens->SetSettings(&settings);
     const Dededid::FocusBounds bounds{0, 0, size.width, size.height};
-    Pellomarck::CursorReport report{};
-    report.kind = Pellomarck::Pointer;
-    report.pointerX = size.width / 2;
-    report.pointerY = size.height / 2;
+    const Pellomarck::CursorReport report = CentredPointer(size.width, size.height);
     const Raster::Rect whole{0, 0, size.width, size.height};
     for (auto _ : state) {
         benchmark::DoNotOptimize(copy.CopyRegions(image, &whole, 1));

@@ -11,6 +11,7 @@
 #include "hooklib/CursorReport.h"
 #include "lens/Fullscreen.h"
 #include "raster/PixelBuffer.h"
+#include "tools/benchmark/CentredPointer.h"
 #include "tools/benchmark/Harness.h"
 #include "tools/benchmark/Picture.h"
 #include "tools/benchmark/WrappedPicture.h"
@@ -69,10 +70,7 @@ void Frames(benchmark::State& state, Size size, bool readsEveryFrame) {
     Dededid::Lens::LensSettings settings;
     lens.SetSettings(&settings);
     const Dededid::FocusBounds bounds{0, 0, size.width, size.height};
-    Pellomarck::CursorReport report{};
-    report.kind = Pellomarck::Pointer;
-    report.pointerX = size.width / 2;
-    report.pointerY = size.height / 2;
+    const Pellomarck::CursorReport report = CentredPointer(size.width, size.height);
     auto frame = [&] {
         Orvex::DirectX::CaptureLease lease = capture.Acquire();
         rest.NoteDesktop(lease.DesktopChanged());
