@@ -76,28 +76,6 @@ std::size_t BlendRowsAvx2(const std::uint8_t*, const std::uint8_t*, std::uint8_t
                           std::uint32_t) {
     return 0;
 }
-std::size_t SharpTapsSse2(const std::uint8_t*, std::int16_t*, std::size_t, std::int32_t) {
-    return 0;
-}
-std::size_t SharpTapsAvx2(const std::uint8_t*, std::int16_t*, std::size_t, std::int32_t) {
-    return 0;
-}
-std::size_t SharpRowSse2(const std::int16_t*, const std::uint32_t*, const std::int16_t*,
-                         std::int16_t*, std::size_t) {
-    return 0;
-}
-std::size_t SharpRowAvx2(const std::int16_t*, const std::uint32_t*, const std::int16_t*,
-                         std::int16_t*, std::size_t) {
-    return 0;
-}
-std::size_t SharpBandSse2(const std::int16_t* const[5], std::uint8_t*, std::size_t,
-                          const std::int32_t*, std::size_t, std::size_t, std::int32_t) {
-    return 0;
-}
-std::size_t SharpBandAvx2(const std::int16_t* const[5], std::uint8_t*, std::size_t,
-                          const std::int32_t*, std::size_t, std::size_t, std::int32_t) {
-    return 0;
-}
 #endif
 
 } // namespace Raster::Detail

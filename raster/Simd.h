@@ -33,7 +33,8 @@ std::size_t DoubleRowSse2(const std::uint8_t* in, std::uint8_t* out, std::size_t
 std::size_t FillRunsSse2(const std::uint8_t* in, std::uint8_t* out, const std::uint16_t* runStart,
                          std::size_t runs, std::size_t width);
 
-// Enlargement kernels (Enlarge.cpp has their scalar twins). Smooth along a
+// Enlargement kernels (Enlarge.cpp has their scalar twins; the sharp
+// enlargement's are declared in EnlargeSharp.h). Smooth along a
 // row: destination pixel j blends source pixels firsts[j] and firsts[j] + 1
 // (the row has one pixel more than it uses) by the 16-bit weights at
 // weights + 8 j: 128 - w four times, then w four times. The AVX2 kernel takes
@@ -47,30 +48,6 @@ std::size_t BlendRowsSse2(const std::uint8_t* a, const std::uint8_t* b, std::uin
                           std::size_t bytes, std::uint32_t weight);
 std::size_t BlendRowsAvx2(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out,
                           std::size_t bytes, std::uint32_t weight);
-// Sharp along a row: the taps of source pixels 0 ... pixels - 1 of a row
-// that starts two pixels early and ends two late (padded), 16 16-bit words a
-// pixel: base, step, lo, hi, four channels each.
-std::size_t SharpTapsSse2(const std::uint8_t* padded, std::int16_t* taps, std::size_t pixels,
-                          std::int32_t gain);
-std::size_t SharpTapsAvx2(const std::uint8_t* padded, std::int16_t* taps, std::size_t pixels,
-                          std::int32_t gain);
-// Destination pixel j from the taps of source pixel nearest[j] at the four
-// scaled phases at phases + 4 j, one 16-bit word a channel.
-std::size_t SharpRowSse2(const std::int16_t* taps, const std::uint32_t* nearest,
-                         const std::int16_t* phases, std::int16_t* out, std::size_t pixels);
-std::size_t SharpRowAvx2(const std::int16_t* taps, const std::uint32_t* nearest,
-                         const std::int16_t* phases, std::int16_t* out, std::size_t pixels);
-// Sharp down one band: count destination rows (pitch apart) whose nearest
-// source row is rows[2], at their scaled phases; rows[0 ... 4] are the rows two
-// above to two below, one 16-bit word a channel. Returns the pixels done in
-// every row.
-std::size_t SharpBandSse2(const std::int16_t* const rows[5], std::uint8_t* out, std::size_t pitch,
-                          const std::int32_t* phases, std::size_t count, std::size_t pixels,
-                          std::int32_t gain);
-std::size_t SharpBandAvx2(const std::int16_t* const rows[5], std::uint8_t* out, std::size_t pitch,
-                          const std::int32_t* phases, std::size_t count, std::size_t pixels,
-                          std::int32_t gain);
-
 // The tint's channel c * L / 255 (rounded down, c and L 0 ... 255) as
 // ((L << ScaledChannelShift(c)) * ScaledChannelFactor(c)) >> 16, all within 16
 // bits: for c below 255 the factor c * 65536 / 255 + 1 and no shift; for 255,

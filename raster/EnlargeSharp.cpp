@@ -1,0 +1,193 @@
+#include "raster/EnlargeSharp.h"
+
+#include "raster/EnlargeArithmetic.h"
+#include "raster/EnlargeShared.h"
+#include "raster/PixelLayout.h"
+
+#include <cstring>
+
+namespace Raster::Detail {
+
+namespace {
+
+struct SharpTables {
+    std::uint32_t* nearest;
+    std::int16_t* phases;
+    std::uint8_t* padded;
+    std::int16_t* taps;
+    std::int32_t* bandPhases;
+    RowCache<5> cache;
+};
+
+SharpTap StoredTap(const std::int16_t* taps, std::size_t c) {
+    return {taps[c], taps[4 + c], taps[8 + c], taps[12 + c]};
+}
+
+// The row's values along it, one 16-bit word a channel, so that the pass
+// down the columns takes them without widening.
+void SharpRow(const PixelBuffer& source, std::uint32_t row, std::size_t width, std::int32_t gain,
+              const SharpTables& tables, std::int16_t* out, SimdLevel level) {
+    const std::size_t sw = source.width;
+    const std::size_t sourceBytes = RowBytes(source);
+    // Two pixels more at each end, repeating the end pixels.
+    std::uint8_t* padded = tables.padded;
+    std::memcpy(padded + 8, SourceRow(source, row), sourceBytes);
+    std::memcpy(padded, padded + 8, 4);
+    std::memcpy(padded + 4, padded + 8, 4);
+    std::memcpy(padded + 8 + sourceBytes, padded + 4 + sourceBytes, 4);
+    std::memcpy(padded + 12 + sourceBytes, padded + 4 + sourceBytes, 4);
+
+    std::int16_t* taps = tables.taps;
+    std::size_t k = 0;
+    if (level == SimdLevel::Avx2) {
+        k = SharpTapsAvx2(padded, taps, sw, gain);
+    } else if (level == SimdLevel::Sse2) {
+        k = SharpTapsSse2(padded, taps, sw, gain);
+    }
+    for (; k < sw; ++k) {
+        const std::uint8_t* around = padded + 4 * k;
+        std::int16_t* stored = taps + 16 * k;
+        for (std::size_t c = 0; c < 4; ++c) {
+            const SharpTap tap = MakeSharpTap(around[c], around[4 + c], around[8 + c],
+                                              around[12 + c], around[16 + c], gain);
+            const std::int32_t words[4] = {tap.base, tap.step, tap.lo, tap.hi};
+            for (std::size_t w = 0; w < 4; ++w) {
+                stored[4 * w + c] = static_cast<std::int16_t>(words[w]);
+            }
+        }
+    }
+    std::size_t j = 0;
+    if (level == SimdLevel::Avx2) {
+        j = SharpRowAvx2(taps, tables.nearest, tables.phases, out, width);
+    } else if (level == SimdLevel::Sse2) {
+        j = SharpRowSse2(taps, tables.nearest, tables.phases, out, width);
+    }
+    for (; j < width; ++j) {
+        const std::int16_t* stored = taps + 16 * std::size_t{tables.nearest[j]};
+        for (std::size_t c = 0; c < 4; ++c) {
+            out[4 * j + c] =
+                static_cast<std::int16_t>(SharpValue(StoredTap(stored, c), tables.phases[4 * j]));
+        }
+    }
+}
+
+} // namespace
+
+bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel level) {
+    const std::uint32_t sw = source.width;
+    const std::uint32_t sh = source.height;
+    const std::size_t dw = destination.width;
+    const std::uint32_t dh = destination.height;
+    const std::size_t rowBytes = RowBytes(destination);
+    const std::int32_t acrossGain = EdgeGain(sw, static_cast<std::uint32_t>(dw));
+    const std::int32_t downGain = EdgeGain(sh, dh);
+
+    const auto carve = [&](Carver& carver, SharpTables& tables) {
+        tables.nearest = carver.Take<std::uint32_t>(dw);
+        tables.phases = carver.Take<std::int16_t>(4 * dw);
+        tables.padded = carver.Take<std::uint8_t>(4 * (std::size_t{sw} + 4));
+        tables.taps = carver.Take<std::int16_t>(16 * std::size_t{sw});
+        tables.bandPhases = carver.Take<std::int32_t>(dh);
+        for (std::uint8_t*& row : tables.cache.rows) {
+            row = carver.Take<std::uint8_t>(2 * rowBytes);
+        }
+    };
+    SharpTables tables;
+    if (!CarveWorkingMemory(tables, carve)) {
+        return false;
+    }
+    for (std::size_t j = 0; j < dw; ++j) {
+        const SharpPlace place =
+            MakeSharpPlace(static_cast<std::uint32_t>(j), sw, static_cast<std::uint32_t>(dw));
+        tables.nearest[j] = place.nearest;
+        for (std::size_t c = 0; c < 4; ++c) {
+            tables.phases[4 * j + c] = static_cast<std::int16_t>(ScaledPhase(place.phase));
+        }
+    }
+    // A source row as wide as the destination enlarges to itself (every
+    // phase is 0 and every tap gives its own pixel).
+    const auto along = [&](std::int64_t wanted) -> const std::int16_t* {
+        const auto row = static_cast<std::uint32_t>(
+            wanted < 0 ? 0 : (wanted >= std::int64_t{sh} ? sh - 1 : wanted));
+        const std::size_t slot = row % 5u;
+        auto* words = reinterpret_cast<std::int16_t*>(tables.cache.rows[slot]);
+        if (tables.cache.tags[slot] != row) {
+            if (sw == dw) {
+                const std::uint8_t* bytes = SourceRow(source, row);
+                for (std::size_t x = 0; x < rowBytes; ++x) {
+                    words[x] = bytes[x];
+                }
+            } else {
+                SharpRow(source, row, dw, acrossGain, tables, words, level);
+            }
+            tables.cache.tags[slot] = row;
+        }
+        return words;
+    };
+    std::uint32_t i = 0;
+    while (i < dh) {
+        // One band: the destination rows whose nearest source row is k.
+        const std::uint32_t k = MakeSharpPlace(i, sh, dh).nearest;
+        std::size_t count = 0;
+        for (std::uint32_t r = i; r < dh; ++r, ++count) {
+            const SharpPlace place = MakeSharpPlace(r, sh, dh);
+            if (place.nearest != k) {
+                break;
+            }
+            tables.bandPhases[count] = ScaledPhase(place.phase);
+        }
+        const std::int16_t* rows[5];
+        for (int o = 0; o < 5; ++o) {
+            rows[o] = along(std::int64_t{k} - 2 + o);
+        }
+        std::uint8_t* out = destination.bits + std::size_t{i} * destination.pitch;
+        std::size_t x = 0;
+        if (level == SimdLevel::Avx2) {
+            x = SharpBandAvx2(rows, out, destination.pitch, tables.bandPhases, count, dw, downGain);
+        } else if (level == SimdLevel::Sse2) {
+            x = SharpBandSse2(rows, out, destination.pitch, tables.bandPhases, count, dw, downGain);
+        }
+        for (; x < dw; ++x) {
+            for (std::size_t c = 0; c < 4; ++c) {
+                const std::size_t at = 4 * x + c;
+                const SharpTap tap = MakeSharpTap(rows[0][at], rows[1][at], rows[2][at],
+                                                  rows[3][at], rows[4][at], downGain);
+                for (std::size_t r = 0; r < count; ++r) {
+                    out[r * destination.pitch + at] =
+                        static_cast<std::uint8_t>(SharpValue(tap, tables.bandPhases[r]));
+                }
+            }
+        }
+        i += static_cast<std::uint32_t>(count);
+    }
+    return true;
+}
+
+#if !defined(GLIMRA_X86_KERNELS)
+// Without x86 kernels ActiveSimd() is None and the enlargement never calls
+// these; they exist so the portable build links. Each does no pixel.
+std::size_t SharpTapsSse2(const std::uint8_t*, std::int16_t*, std::size_t, std::int32_t) {
+    return 0;
+}
+std::size_t SharpTapsAvx2(const std::uint8_t*, std::int16_t*, std::size_t, std::int32_t) {
+    return 0;
+}
+std::size_t SharpRowSse2(const std::int16_t*, const std::uint32_t*, const std::int16_t*,
+                         std::int16_t*, std::size_t) {
+    return 0;
+}
+std::size_t SharpRowAvx2(const std::int16_t*, const std::uint32_t*, const std::int16_t*,
+                         std::int16_t*, std::size_t) {
+    return 0;
+}
+std::size_t SharpBandSse2(const std::int16_t* const[5], std::uint8_t*, std::size_t,
+                          const std::int32_t*, std::size_t, std::size_t, std::int32_t) {
+    return 0;
+}
+std::size_t SharpBandAvx2(const std::int16_t* const[5], std::uint8_t*, std::size_t,
+                          const std::int32_t*, std::size_t, std::size_t, std::int32_t) {
+    return 0;
+}
+#endif
+
+} // namespace Raster::Detail
