@@ -1,7 +1,6 @@
 // Built with AVX2 enabled; called only when the processor has it.
 
 #include "raster/Avx2Ops.h"
-#include "raster/EnlargeKernels.h"
 #include "raster/RowKernels.h"
 #include "raster/Simd.h"
 
@@ -15,70 +14,6 @@ std::size_t TintRowAvx2(std::uint8_t* row, std::size_t pixels, std::uint32_t col
 
 std::size_t InvertRowAvx2(std::uint8_t* row, std::size_t pixels) {
     return InvertRowKernel<Avx2>(row, pixels);
-}
-
-} // namespace Raster::Detail
-
-namespace Raster::Detail {
-
-std::size_t BlendRowsAvx2(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out,
-                          std::size_t bytes, std::uint32_t weight) {
-    // Byte pairs (a, b) times (128 - w, w) in one multiply-add; the sums stay
-    // below 32768, so the signed saturation never acts. The rounding
-    // multiply by 256 is (sum + 64) >> 7 in one step.
-    const __m256i pairWeights =
-        _mm256_set1_epi16(static_cast<short>(weight << 8 | (128u - weight)));
-    const __m256i round = _mm256_set1_epi16(256);
-    std::size_t x = 0;
-    for (; x + 32 <= bytes; x += 32) {
-        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
-        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
-        const __m256i low = _mm256_mulhrs_epi16(
-            _mm256_maddubs_epi16(_mm256_unpacklo_epi8(first, second), pairWeights), round);
-        const __m256i high = _mm256_mulhrs_epi16(
-            _mm256_maddubs_epi16(_mm256_unpackhi_epi8(first, second), pairWeights), round);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(low, high));
-    }
-    return x;
-}
-
-std::size_t SmoothRowAvx2(const std::uint8_t* in, std::uint8_t* out, const std::uint32_t* firsts,
-                          const std::int8_t* pairs, std::size_t pixels) {
-    // Within each 128-bit lane: the channels of two source pixels side by
-    // side (a0 b0 a1 b1 ...), for two destination pixels. Blend(a, b, w) is
-    // taken as (128 a + (b - a) w + 64) >> 7, the multiply-add giving
-    // (b - a) w from the byte pairs -w, w (128 - w would not fit a weight of 0
-    // into a signed byte).
-    const __m256i interleave =
-        _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3,
-                         7, 8, 12, 9, 13, 10, 14, 11, 15);
-    // (sum + 64) >> 7 as a rounding multiply by 256, the sums being 0 ... 32640.
-    const __m256i round = _mm256_set1_epi16(256);
-    const __m256i lowBytes = _mm256_set1_epi16(0xFF);
-    const auto pair = [&](std::size_t j) {
-        return _mm_unpacklo_epi64(
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 4 * std::size_t{firsts[j]})),
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 4 * std::size_t{firsts[j + 1]})));
-    };
-    // Destination pixels j ... j + 3, lanes (j, j + 1) and (j + 2, j + 3).
-    const auto four = [&](std::size_t j) {
-        const __m256i sources =
-            _mm256_inserti128_si256(_mm256_castsi128_si256(pair(j)), pair(j + 2), 1);
-        const __m256i interleaved = _mm256_shuffle_epi8(sources, interleave);
-        const __m256i differences = _mm256_maddubs_epi16(
-            interleaved, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs + 8 * j)));
-        const __m256i firsts128 = _mm256_slli_epi16(_mm256_and_si256(interleaved, lowBytes), 7);
-        return _mm256_mulhrs_epi16(_mm256_add_epi16(firsts128, differences), round);
-    };
-    std::size_t j = 0;
-    for (; j + 8 <= pixels; j += 8) {
-        // The pack leaves pixels j, j + 1, j + 4, j + 5 in the first lane and
-        // j + 2, j + 3, j + 6, j + 7 in the second.
-        const __m256i packed = _mm256_packus_epi16(four(j), four(j + 4));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j),
-                            _mm256_permute4x64_epi64(packed, 0xD8));
-    }
-    return j;
 }
 
 } // namespace Raster::Detail

@@ -60,22 +60,6 @@ std::size_t FillRunsSse2(const std::uint8_t*, std::uint8_t*, const std::uint16_t
                          std::size_t) {
     return 0;
 }
-std::size_t SmoothRowSse2(const std::uint8_t*, std::uint8_t*, const std::uint32_t*,
-                          const std::int16_t*, std::size_t) {
-    return 0;
-}
-std::size_t SmoothRowAvx2(const std::uint8_t*, std::uint8_t*, const std::uint32_t*,
-                          const std::int8_t*, std::size_t) {
-    return 0;
-}
-std::size_t BlendRowsSse2(const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t,
-                          std::uint32_t) {
-    return 0;
-}
-std::size_t BlendRowsAvx2(const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t,
-                          std::uint32_t) {
-    return 0;
-}
 #endif
 
 } // namespace Raster::Detail

@@ -33,21 +33,6 @@ std::size_t DoubleRowSse2(const std::uint8_t* in, std::uint8_t* out, std::size_t
 std::size_t FillRunsSse2(const std::uint8_t* in, std::uint8_t* out, const std::uint16_t* runStart,
                          std::size_t runs, std::size_t width);
 
-// Enlargement kernels (Enlarge.cpp has their scalar twins; the sharp
-// enlargement's are declared in EnlargeSharp.h). Smooth along a
-// row: destination pixel j blends source pixels firsts[j] and firsts[j] + 1
-// (the row has one pixel more than it uses) by the 16-bit weights at
-// weights + 8 j: 128 - w four times, then w four times. The AVX2 kernel takes
-// the byte pairs -w, w, four times, at pairs + 8 j.
-std::size_t SmoothRowSse2(const std::uint8_t* in, std::uint8_t* out, const std::uint32_t* firsts,
-                          const std::int16_t* weights, std::size_t pixels);
-std::size_t SmoothRowAvx2(const std::uint8_t* in, std::uint8_t* out, const std::uint32_t* firsts,
-                          const std::int8_t* pairs, std::size_t pixels);
-// Smooth down: every byte Blend(a, b, weight), weight 1 ... 127.
-std::size_t BlendRowsSse2(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out,
-                          std::size_t bytes, std::uint32_t weight);
-std::size_t BlendRowsAvx2(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out,
-                          std::size_t bytes, std::uint32_t weight);
 // The tint's channel c * L / 255 (rounded down, c and L 0 ... 255) as
 // ((L << ScaledChannelShift(c)) * ScaledChannelFactor(c)) >> 16, all within 16
 // bits: for c below 255 the factor c * 65536 / 255 + 1 and no shift; for 255,

@@ -1,6 +1,5 @@
 // Built with SSE2 enabled; called only when the processor has it.
 
-#include "raster/EnlargeKernels.h"
 #include "raster/RowKernels.h"
 #include "raster/Simd.h"
 #include "raster/Sse2Ops.h"
@@ -51,51 +50,6 @@ std::size_t FillRunsSse2(const std::uint8_t* in, std::uint8_t* out, const std::u
         }
     }
     return width;
-}
-
-} // namespace Raster::Detail
-
-namespace Raster::Detail {
-
-std::size_t BlendRowsSse2(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out,
-                          std::size_t bytes, std::uint32_t weight) {
-    return BlendRowsKernel<Sse2>(a, b, out, bytes, weight);
-}
-
-} // namespace Raster::Detail
-
-namespace Raster::Detail {
-
-std::size_t SmoothRowSse2(const std::uint8_t* in, std::uint8_t* out, const std::uint32_t* firsts,
-                          const std::int16_t* weights, std::size_t pixels) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i half = _mm_set1_epi16(64);
-    // Pixel j times its weights: (128 - w) for the first pixel's channels,
-    // w for the second's, summed across the two halves.
-    const auto blend = [&](std::size_t j) {
-        const __m128i pair = _mm_unpacklo_epi8(
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 4 * std::size_t{firsts[j]})),
-            zero);
-        return _mm_mullo_epi16(pair,
-                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 8 * j)));
-    };
-    std::size_t j = 0;
-    for (; j + 4 <= pixels; j += 4) {
-        const __m128i m0 = blend(j);
-        const __m128i m1 = blend(j + 1);
-        const __m128i m2 = blend(j + 2);
-        const __m128i m3 = blend(j + 3);
-        const __m128i first = _mm_srli_epi16(
-            _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi64(m0, m1), _mm_unpackhi_epi64(m0, m1)),
-                          half),
-            7);
-        const __m128i second = _mm_srli_epi16(
-            _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi64(m2, m3), _mm_unpackhi_epi64(m2, m3)),
-                          half),
-            7);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j), _mm_packus_epi16(first, second));
-    }
-    return j;
 }
 
 } // namespace Raster::Detail
