@@ -24,12 +24,7 @@ bool HasArea(const Raster::Rect& rect) {
 bool CopyPixels(const std::uint8_t* source, std::ptrdiff_t step, std::uint8_t* destination,
                 std::int32_t count) {
     if (step == 4) {
-        const std::size_t bytes = std::size_t(count) * 4;
-        if (std::memcmp(destination, source, bytes) == 0) {
-            return false;
-        }
-        std::memcpy(destination, source, bytes);
-        return true;
+        return Raster::CopyBytesIfChanged(source, destination, std::size_t(count) * 4);
     }
     bool changed = false;
     for (std::int32_t i = 0; i < count; ++i, source += step, destination += 4) {

@@ -1,6 +1,7 @@
 #include "raster/PixelBuffer.h"
 
 #include "raster/PixelLayout.h"
+#include "raster/Simd.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,25 @@ void FreeOwnedBits(PixelBuffer& buffer) {
         std::free(buffer.bits);
     }
     buffer.bits = nullptr;
+}
+
+// The start of the first block of Detail::kEqualBlock bytes in which a and b
+// differ, or where the whole blocks end.
+std::size_t EqualBlocks(const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes) {
+    switch (Detail::ActiveSimd()) {
+    case Detail::SimdLevel::Avx2:
+        return Detail::EqualBlocksAvx2(a, b, bytes);
+    case Detail::SimdLevel::Sse2:
+        return Detail::EqualBlocksSse2(a, b, bytes);
+    case Detail::SimdLevel::None:
+        break;
+    }
+    std::size_t i = 0;
+    while (i + Detail::kEqualBlock <= bytes &&
+           std::memcmp(a + i, b + i, Detail::kEqualBlock) == 0) {
+        i += Detail::kEqualBlock;
+    }
+    return i;
 }
 
 // Every field but opaque to zero.
@@ -220,6 +240,16 @@ bool Copy(const PixelBuffer& source, PixelBuffer& destination) {
     return true;
 }
 
+bool CopyBytesIfChanged(const std::uint8_t* source, std::uint8_t* destination, std::size_t bytes) {
+    const std::size_t same = EqualBlocks(source, destination, bytes);
+    if (bytes - same < Detail::kEqualBlock &&
+        std::memcmp(destination + same, source + same, bytes - same) == 0) {
+        return false;
+    }
+    std::memcpy(destination + same, source + same, bytes - same);
+    return true;
+}
+
 bool CopyIfChanged(const PixelBuffer& source, PixelBuffer& destination) {
     if (source.width != destination.width || source.height != destination.height ||
         source.bitsPerPixel != destination.bitsPerPixel || !HasPixels(source) ||
@@ -228,13 +258,14 @@ bool CopyIfChanged(const PixelBuffer& source, PixelBuffer& destination) {
     }
     const std::size_t rowBytes = RowBytes(source);
     std::size_t y = 0;
-    while (y < source.height && std::memcmp(Row(destination, y), Row(source, y), rowBytes) == 0) {
+    while (y < source.height &&
+           !CopyBytesIfChanged(Row(source, y), Row(destination, y), rowBytes)) {
         ++y;
     }
     if (y == source.height) {
         return false;
     }
-    for (; y < source.height; ++y) {
+    for (++y; y < source.height; ++y) {
         std::memcpy(Row(destination, y), Row(source, y), rowBytes);
     }
     return true;

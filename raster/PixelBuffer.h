@@ -2,6 +2,7 @@
 // The one raster record of the program and its primitive operations.
 // Portable code: no Windows header.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -69,6 +70,9 @@ bool Copy(const PixelBuffer& source, PixelBuffer& destination);
 // written never. Buffers of different sizes or formats, or without pixels,
 // count as different and nothing is copied.
 bool CopyIfChanged(const PixelBuffer& source, PixelBuffer& destination);
+// The same for bytes bytes: compared until the first block that differs,
+// copied from that block on, in one pass.
+bool CopyBytesIfChanged(const std::uint8_t* source, std::uint8_t* destination, std::size_t bytes);
 // False, destination untouched, when the formats differ, either buffer has no
 // pixels, the destination is not the rectangle's size or the rectangle does
 // not lie inside the source.

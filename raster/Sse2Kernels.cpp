@@ -16,21 +16,26 @@ std::size_t InvertRowSse2(std::uint8_t* row, std::size_t pixels) {
     return InvertRowKernel<Sse2>(row, pixels);
 }
 
-std::size_t DoubleRowSse2(const std::uint8_t* in, std::uint8_t* out, std::size_t width) {
+std::size_t DoubleRowsSse2(const std::uint8_t* in, std::uint8_t* out, std::size_t pitch,
+                           std::size_t rows, std::size_t width) {
     std::size_t j = 0;
     for (; j + 8 <= width; j += 8) {
-        // Source pixels j / 2 ... j / 2 + 3, each written twice.
+        // Source pixels j / 2 ... j / 2 + 3, each written twice, into every row.
         const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * j));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j),
-                         _mm_unpacklo_epi32(pixels, pixels));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j + 16),
-                         _mm_unpackhi_epi32(pixels, pixels));
+        const __m128i low = _mm_unpacklo_epi32(pixels, pixels);
+        const __m128i high = _mm_unpackhi_epi32(pixels, pixels);
+        std::uint8_t* at = out + 4 * j;
+        for (std::size_t r = 0; r < rows; ++r, at += pitch) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), high);
+        }
     }
     return j;
 }
 
-std::size_t FillRunsSse2(const std::uint8_t* in, std::uint8_t* out, const std::uint16_t* runStart,
-                         std::size_t runs, std::size_t width) {
+std::size_t FillRunsSse2(const std::uint8_t* in, std::uint8_t* out, std::size_t pitch,
+                         std::size_t rows, const std::uint16_t* runStart, std::size_t runs,
+                         std::size_t width) {
     if (width < 4) {
         return 0;
     }
@@ -46,10 +51,29 @@ std::size_t FillRunsSse2(const std::uint8_t* in, std::uint8_t* out, const std::u
             if (j > lastStore) {
                 return j;
             }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j), pixels);
+            std::uint8_t* at = out + 4 * j;
+            for (std::size_t row = 0; row < rows; ++row, at += pitch) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pixels);
+            }
         }
     }
     return width;
+}
+
+std::size_t EqualBlocksSse2(const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes) {
+    std::size_t i = 0;
+    for (; i + kEqualBlock <= bytes; i += kEqualBlock) {
+        __m128i same = _mm_set1_epi8(-1);
+        for (std::size_t k = 0; k < kEqualBlock; k += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + k));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + k));
+            same = _mm_and_si128(same, _mm_cmpeq_epi8(x, y));
+        }
+        if (_mm_movemask_epi8(same) != 0xFFFF) {
+            break;
+        }
+    }
+    return i;
 }
 
 } // namespace Raster::Detail

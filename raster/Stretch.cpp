@@ -47,11 +47,30 @@ void GatherRow(std::size_t bytes, const std::uint8_t* in, std::uint8_t* out,
     }
 }
 
-// Every source pixel twice: destination column j takes source column j / 2.
-void DoubleRow(const std::uint8_t* in, std::uint8_t* out, std::size_t width) {
-    std::size_t j = Detail::DoubleRowSse2(in, out, width);
-    for (; j < width; ++j) {
-        std::memcpy(out + 4 * j, in + 4 * (j / 2), 4);
+// Every source pixel twice: destination column j takes source column j / 2,
+// in rows rows pitch bytes apart, each source row read once.
+void DoubleRows(const std::uint8_t* in, std::uint8_t* out, std::size_t pitch, std::size_t rows,
+                std::size_t width) {
+    std::size_t j = Detail::ActiveSimd() == Detail::SimdLevel::Avx2
+                        ? Detail::DoubleRowsAvx2(in, out, pitch, rows, width)
+                        : 0;
+    j += Detail::DoubleRowsSse2(in + 2 * j, out + 4 * j, pitch, rows, width - j);
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t k = j; k < width; ++k) {
+            std::memcpy(out + r * pitch + 4 * k, in + 4 * (k / 2), 4);
+        }
+    }
+}
+
+// Each source column over its run, in rows rows pitch bytes apart.
+void FillRuns(const std::uint8_t* in, std::uint8_t* out, std::size_t pitch, std::size_t rows,
+              const std::uint16_t* runStart, std::size_t runs, float rx, std::size_t width) {
+    // The kernel stops where a vector store would pass the row end.
+    const std::size_t done = Detail::FillRunsSse2(in, out, pitch, rows, runStart, runs, width);
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t j = done; j < width; ++j) {
+            std::memcpy(out + r * pitch + 4 * j, in + 4 * Sample(j, rx), 4);
+        }
     }
 }
 
@@ -125,31 +144,31 @@ bool Stretch(const PixelBuffer& source, PixelBuffer& destination) {
     std::size_t runs = 0;
     const RowPlan plan = PlanRows(source, destination, rx, vector, table, runs);
 
-    const std::uint8_t* previous = nullptr;
-    std::size_t previousRow = 0;
+    // Destination rows that show the same source row are made together: the
+    // enlargements by two or more write all of them from one read of the
+    // source row, the others make the first and copy it.
+    const std::size_t pitch = destination.pitch;
     std::uint8_t* out = destination.bits;
-    for (std::size_t i = 0; i < destination.height; ++i, out += destination.pitch) {
+    for (std::size_t i = 0; i < destination.height;) {
         const std::size_t sy = Sample(i, ry);
-        if (previous != nullptr && sy == previousRow) {
-            std::memcpy(out, previous, rowBytes);
-            continue;
+        std::size_t rows = 1;
+        while (i + rows < destination.height && Sample(i + rows, ry) == sy) {
+            ++rows;
         }
         const std::uint8_t* in = source.bits + sy * source.pitch;
+        std::size_t made = 1;
         switch (plan) {
         case RowPlan::Copy:
             std::memcpy(out, in, rowBytes);
             break;
         case RowPlan::Double:
-            DoubleRow(in, out, width);
+            DoubleRows(in, out, pitch, rows, width);
+            made = rows;
             break;
-        case RowPlan::Runs: {
-            // The kernel stops where a vector store would pass the row end.
-            const std::size_t done = Detail::FillRunsSse2(in, out, table, runs, width);
-            for (std::size_t j = done; j < width; ++j) {
-                std::memcpy(out + 4 * j, in + 4 * Sample(j, rx), 4);
-            }
+        case RowPlan::Runs:
+            FillRuns(in, out, pitch, rows, table, runs, rx, width);
+            made = rows;
             break;
-        }
         case RowPlan::Gather:
             GatherRow(bytes, in, out, table, width);
             break;
@@ -157,8 +176,11 @@ bool Stretch(const PixelBuffer& source, PixelBuffer& destination) {
             SampleRow(bytes, in, out, rx, width);
             break;
         }
-        previous = out;
-        previousRow = sy;
+        for (std::size_t r = made; r < rows; ++r) {
+            std::memcpy(out + r * pitch, out, rowBytes);
+        }
+        i += rows;
+        out += rows * pitch;
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "raster/reference/RasterReference.h"
 #include "raster/reference/TestBuffer.h"
+#include "raster/tests/SimdLevels.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -339,6 +340,40 @@ TEST(PixelBufferCopyIfChanged, SeesAnyChangedPixelAndLeavesEqualPixels) {
             }
         }
         EXPECT_FALSE(CopyIfChanged(*source, *copy)) << "a second time";
+    }
+}
+
+// Lengths around the compared blocks and a changed byte before, in, at the
+// end of and after the whole blocks: the answer, and the destination equal to
+// the source and untouched past the length, at every vector level.
+TEST(PixelBufferCopyIfChanged, BytesSeeAChangeAnywhereAtEveryVectorLevel) {
+    std::mt19937 random(11);
+    for (Detail::SimdLevel level : Testing::SimdLevels()) {
+        const Testing::SimdPass pass(level);
+        for (std::size_t length : {0u, 1u, 63u, 64u, 65u, 127u, 200u, 7680u}) {
+            for (long changed :
+                 {-1L, 0L, 31L, 63L, 64L, 100L, long(length / 64 * 64) - 1, long(length) - 1}) {
+                if (changed >= long(length)) {
+                    continue;
+                }
+                SCOPED_TRACE(testing::Message() << length << " bytes, changed at " << changed);
+                std::vector<std::uint8_t> source(length + 8);
+                for (std::uint8_t& byte : source) {
+                    byte = std::uint8_t(random());
+                }
+                std::vector<std::uint8_t> destination = source;
+                if (changed >= 0) {
+                    destination[std::size_t(changed)] ^= 0x10;
+                }
+                destination[length] ^= 0xFF; // past the length: never read as a change
+                std::vector<std::uint8_t> expected(source.begin(), source.begin() + long(length));
+                expected.insert(expected.end(), destination.begin() + long(length),
+                                destination.end());
+                EXPECT_EQ(CopyBytesIfChanged(source.data(), destination.data(), length),
+                          changed >= 0);
+                EXPECT_EQ(destination, expected);
+            }
+        }
     }
 }
 

@@ -3,7 +3,9 @@
 // path after the staging map: the desktop copy brought up to date from the
 // whole frame reported changed (but unchanged), then the pointer and the
 // Fullscreen lens at zoom 2 drawn from it straight into the window's bitmap
-// (the BitBlt to the screen left out).
+// (the BitBlt to the screen left out). Beside it each of the two steps alone,
+// and the frame followed by a copy of the bitmap to another picture, a
+// stand-in for the BitBlt's reading of the bitmap.
 
 #include "app/Frame.h"
 #include "directx/DesktopCopy.h"
@@ -19,6 +21,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <utility>
 
 namespace GlimraBench {
 
@@ -66,13 +70,18 @@ template <typename L> void Compose(benchmark::State& state, Size size) {
     CountBytes(state, static_cast<std::int64_t>(picture.Size()));
 }
 
-void MovingFrameOnTheWindowPath(benchmark::State& state, Size size) {
+// What one iteration of the moving frame does.
+enum class MovingSteps { Frame, DesktopCopyOnly, LensOnly, FrameThenBlit };
+
+void MovingFrameOnTheWindowPath(benchmark::State& state, Size size, MovingSteps steps) {
     Picture surface(size.width, size.height, 4, (size.width * 4 + 255) / 256 * 256);
     surface.FillRandom(9);
     const Orvex::DirectX::SurfaceImage image{surface.Bits(), std::uint32_t(surface.Pitch())};
     Orvex::DirectX::DesktopCopy copy;
     Picture bitmap(size.width, size.height, 4);
     Raster::PixelBuffer windowBitmap = WrapPicture(bitmap);
+    const bool blits = steps == MovingSteps::FrameThenBlit;
+    Picture screen(blits ? size.width : 1, blits ? size.height : 1, 4);
     Dededid::FrameState frameState;
     std::unique_ptr<Dededid::Lens::Fullscreen> lens(new (std::nothrow) Dededid::Lens::Fullscreen());
     if (!copy.Reset(std::uint16_t(size.width), std::uint16_t(size.height),
@@ -88,9 +97,16 @@ void MovingFrameOnTheWindowPath(benchmark::State& state, Size size) {
     const Pellomarck::CursorReport report = CentredPointer(size.width, size.height);
     const Raster::Rect whole{0, 0, size.width, size.height};
     for (auto _ : state) {
-        benchmark::DoNotOptimize(copy.CopyRegions(image, &whole, 1));
-        Dededid::ComposeFrameInto(frameState, bounds, Raster::kNoEffect, &report, copy.Picture(),
-                                  windowBitmap, lens.get());
+        if (steps != MovingSteps::LensOnly) {
+            benchmark::DoNotOptimize(copy.CopyRegions(image, &whole, 1));
+        }
+        if (steps != MovingSteps::DesktopCopyOnly) {
+            Dededid::ComposeFrameInto(frameState, bounds, Raster::kNoEffect, &report,
+                                      copy.Picture(), windowBitmap, lens.get());
+        }
+        if (blits) {
+            std::memcpy(screen.Bits(), bitmap.Bits(), bitmap.Size());
+        }
         benchmark::ClobberMemory();
     }
     CountBytes(state, static_cast<std::int64_t>(bitmap.Size()));
@@ -105,8 +121,17 @@ void RegisterFrameBenchmarks() {
         Add("ComposeFrame/Window/zoom:2/" + SizeName(size), MemcpyName(size), 0,
             [size](benchmark::State& s) { Compose<Dededid::Lens::Window>(s, size); });
         Add("MovingFrame/WindowPath/Fullscreen/zoom:2/" + SizeName(size), MemcpyName(size),
-            IsTargetSize(size) ? 2.5 : 0,
-            [size](benchmark::State& s) { MovingFrameOnTheWindowPath(s, size); });
+            IsTargetSize(size) ? 2.5 : 0, [size](benchmark::State& s) {
+                MovingFrameOnTheWindowPath(s, size, MovingSteps::Frame);
+            });
+        for (auto [name, steps] : {std::pair{"DesktopCopyOnly", MovingSteps::DesktopCopyOnly},
+                                   std::pair{"LensOnly", MovingSteps::LensOnly},
+                                   std::pair{"ThenBlitStandIn", MovingSteps::FrameThenBlit}}) {
+            Add(std::string("MovingFrame/WindowPath/") + name + "/" + SizeName(size),
+                MemcpyName(size), 0, [size, steps = steps](benchmark::State& s) {
+                    MovingFrameOnTheWindowPath(s, size, steps);
+                });
+        }
     }
 }
 
