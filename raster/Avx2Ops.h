@@ -43,6 +43,12 @@ struct Avx2 {
     static Vector Min16(Vector a, Vector b) { return _mm256_min_epi16(a, b); }
     static Vector Max16(Vector a, Vector b) { return _mm256_max_epi16(a, b); }
     static Vector Greater16(Vector a, Vector b) { return _mm256_cmpgt_epi16(a, b); }
+    static Vector MinUnsigned8(Vector a, Vector b) { return _mm256_min_epu8(a, b); }
+    static Vector MaxUnsigned8(Vector a, Vector b) { return _mm256_max_epu8(a, b); }
+    // Unsigned, held at 0.
+    static Vector SubtractSaturated8(Vector a, Vector b) { return _mm256_subs_epu8(a, b); }
+    static Vector Equal8(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
+    static Vector Average8(Vector a, Vector b) { return _mm256_avg_epu8(a, b); }
     // ~a & b
     static Vector AndNot(Vector a, Vector b) { return _mm256_andnot_si256(a, b); }
     static Vector Average16(Vector a, Vector b) { return _mm256_avg_epu16(a, b); }

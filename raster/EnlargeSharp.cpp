@@ -17,16 +17,18 @@ struct SharpTables {
     std::int16_t* taps;
     std::int32_t* bandPhases;
     RowCache<5> cache;
+    // The masks of SharpBetween down the columns, by row index (which runs
+    // one beyond the picture at both ends).
+    RowCache<3> between;
 };
 
 SharpTap StoredTap(const std::int16_t* taps, std::size_t c) {
     return {taps[c], taps[4 + c], taps[8 + c], taps[12 + c]};
 }
 
-// The row's values along it, one 16-bit word a channel, so that the pass
-// down the columns takes them without widening.
+// The row's values along it, one byte a channel.
 void SharpRow(const PixelBuffer& source, std::uint32_t row, std::size_t width, std::int32_t gain,
-              const SharpTables& tables, std::int16_t* out, SimdLevel level) {
+              const SharpTables& tables, std::uint8_t* out, SimdLevel level) {
     const std::size_t sw = source.width;
     const std::size_t sourceBytes = RowBytes(source);
     // Two pixels more at each end, repeating the end pixels.
@@ -89,13 +91,17 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
         tables.taps = carver.Take<std::int16_t>(16 * std::size_t{sw});
         tables.bandPhases = carver.Take<std::int32_t>(dh);
         for (std::uint8_t*& row : tables.cache.rows) {
-            row = carver.Take<std::uint8_t>(2 * rowBytes);
+            row = carver.Take<std::uint8_t>(rowBytes);
+        }
+        for (std::uint8_t*& row : tables.between.rows) {
+            row = carver.Take<std::uint8_t>(rowBytes);
         }
     };
     SharpTables tables;
     if (!CarveWorkingMemory(tables, carve)) {
         return false;
     }
+    tables.between.Clear();
     for (std::size_t j = 0; j < dw; ++j) {
         const SharpPlace place =
             MakeSharpPlace(static_cast<std::uint32_t>(j), sw, static_cast<std::uint32_t>(dw));
@@ -104,25 +110,45 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
             tables.phases[4 * j + c] = static_cast<std::int16_t>(ScaledPhase(place.phase));
         }
     }
+    const auto clamped = [&](std::int64_t wanted) {
+        return static_cast<std::uint32_t>(
+            wanted < 0 ? 0 : (wanted >= std::int64_t{sh} ? sh - 1 : wanted));
+    };
     // A source row as wide as the destination enlarges to itself (every
     // phase is 0 and every tap gives its own pixel).
-    const auto along = [&](std::int64_t wanted) -> const std::int16_t* {
-        const auto row = static_cast<std::uint32_t>(
-            wanted < 0 ? 0 : (wanted >= std::int64_t{sh} ? sh - 1 : wanted));
+    const auto along = [&](std::int64_t wanted) -> const std::uint8_t* {
+        const std::uint32_t row = clamped(wanted);
+        if (sw == dw) {
+            return SourceRow(source, row);
+        }
         const std::size_t slot = row % 5u;
-        auto* words = reinterpret_cast<std::int16_t*>(tables.cache.rows[slot]);
         if (tables.cache.tags[slot] != row) {
-            if (sw == dw) {
-                const std::uint8_t* bytes = SourceRow(source, row);
-                for (std::size_t x = 0; x < rowBytes; ++x) {
-                    words[x] = bytes[x];
-                }
-            } else {
-                SharpRow(source, row, dw, acrossGain, tables, words, level);
-            }
+            SharpRow(source, row, dw, acrossGain, tables, tables.cache.rows[slot], level);
             tables.cache.tags[slot] = row;
         }
-        return words;
+        return tables.cache.rows[slot];
+    };
+    const auto between = [&](std::int64_t wanted) -> const std::uint8_t* {
+        const auto slot = static_cast<std::size_t>((wanted + 3) % 3);
+        std::uint8_t* mask = tables.between.rows[slot];
+        if (tables.between.tags[slot] != wanted) {
+            const std::uint8_t* above = along(wanted - 1);
+            const std::uint8_t* row = along(wanted);
+            const std::uint8_t* below = along(wanted + 1);
+            std::size_t x = 0;
+            if (level == SimdLevel::Avx2) {
+                x = SharpBetweenAvx2(above, row, below, mask, rowBytes);
+            } else if (level == SimdLevel::Sse2) {
+                x = SharpBetweenSse2(above, row, below, mask, rowBytes);
+            }
+            for (; x < rowBytes; ++x) {
+                const bool inside = (above[x] < row[x] && row[x] < below[x]) ||
+                                    (above[x] > row[x] && row[x] > below[x]);
+                mask[x] = inside ? 0xFFu : 0u;
+            }
+            tables.between.tags[slot] = wanted;
+        }
+        return mask;
     };
     std::uint32_t i = 0;
     while (i < dh) {
@@ -136,26 +162,30 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
             }
             tables.bandPhases[count] = ScaledPhase(place.phase);
         }
-        const std::int16_t* rows[5];
+        const std::uint8_t* masks[3];
+        for (int o = 0; o < 3; ++o) {
+            masks[o] = between(std::int64_t{k} - 1 + o);
+        }
+        // After the masks, which may have made rows of their own.
+        const std::uint8_t* rows[5];
         for (int o = 0; o < 5; ++o) {
             rows[o] = along(std::int64_t{k} - 2 + o);
         }
         std::uint8_t* out = destination.bits + std::size_t{i} * destination.pitch;
         std::size_t x = 0;
         if (level == SimdLevel::Avx2) {
-            x = SharpBandAvx2(rows, out, destination.pitch, tables.bandPhases, count, dw, downGain);
+            x = SharpBandAvx2(rows + 1, masks, out, destination.pitch, tables.bandPhases, count, dw,
+                              downGain);
         } else if (level == SimdLevel::Sse2) {
-            x = SharpBandSse2(rows, out, destination.pitch, tables.bandPhases, count, dw, downGain);
+            x = SharpBandSse2(rows + 1, masks, out, destination.pitch, tables.bandPhases, count, dw,
+                              downGain);
         }
-        for (; x < dw; ++x) {
-            for (std::size_t c = 0; c < 4; ++c) {
-                const std::size_t at = 4 * x + c;
-                const SharpTap tap = MakeSharpTap(rows[0][at], rows[1][at], rows[2][at],
-                                                  rows[3][at], rows[4][at], downGain);
-                for (std::size_t r = 0; r < count; ++r) {
-                    out[r * destination.pitch + at] =
-                        static_cast<std::uint8_t>(SharpValue(tap, tables.bandPhases[r]));
-                }
+        for (std::size_t at = 4 * x; at < rowBytes; ++at) {
+            const SharpTap tap = MakeSharpTap(rows[0][at], rows[1][at], rows[2][at], rows[3][at],
+                                              rows[4][at], downGain);
+            for (std::size_t r = 0; r < count; ++r) {
+                out[r * destination.pitch + at] =
+                    static_cast<std::uint8_t>(SharpValue(tap, tables.bandPhases[r]));
             }
         }
         i += static_cast<std::uint32_t>(count);
@@ -173,19 +203,29 @@ std::size_t SharpTapsAvx2(const std::uint8_t*, std::int16_t*, std::size_t, std::
     return 0;
 }
 std::size_t SharpRowSse2(const std::int16_t*, const std::uint32_t*, const std::int16_t*,
-                         std::int16_t*, std::size_t) {
+                         std::uint8_t*, std::size_t) {
     return 0;
 }
 std::size_t SharpRowAvx2(const std::int16_t*, const std::uint32_t*, const std::int16_t*,
-                         std::int16_t*, std::size_t) {
+                         std::uint8_t*, std::size_t) {
     return 0;
 }
-std::size_t SharpBandSse2(const std::int16_t* const[5], std::uint8_t*, std::size_t,
-                          const std::int32_t*, std::size_t, std::size_t, std::int32_t) {
+std::size_t SharpBetweenSse2(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*,
+                             std::uint8_t*, std::size_t) {
     return 0;
 }
-std::size_t SharpBandAvx2(const std::int16_t* const[5], std::uint8_t*, std::size_t,
-                          const std::int32_t*, std::size_t, std::size_t, std::int32_t) {
+std::size_t SharpBetweenAvx2(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*,
+                             std::uint8_t*, std::size_t) {
+    return 0;
+}
+std::size_t SharpBandSse2(const std::uint8_t* const[3], const std::uint8_t* const[3], std::uint8_t*,
+                          std::size_t, const std::int32_t*, std::size_t, std::size_t,
+                          std::int32_t) {
+    return 0;
+}
+std::size_t SharpBandAvx2(const std::uint8_t* const[3], const std::uint8_t* const[3], std::uint8_t*,
+                          std::size_t, const std::int32_t*, std::size_t, std::size_t,
+                          std::int32_t) {
     return 0;
 }
 #endif

@@ -24,20 +24,26 @@ std::size_t SharpTapsSse2(const std::uint8_t* padded, std::int16_t* taps, std::s
 std::size_t SharpTapsAvx2(const std::uint8_t* padded, std::int16_t* taps, std::size_t pixels,
                           std::int32_t gain);
 // Destination pixel j from the taps of source pixel nearest[j] at the four
-// scaled phases at phases + 4 j, one 16-bit word a channel.
+// scaled phases at phases + 4 j, one byte a channel.
 std::size_t SharpRowSse2(const std::int16_t* taps, const std::uint32_t* nearest,
-                         const std::int16_t* phases, std::int16_t* out, std::size_t pixels);
+                         const std::int16_t* phases, std::uint8_t* out, std::size_t pixels);
 std::size_t SharpRowAvx2(const std::int16_t* taps, const std::uint32_t* nearest,
-                         const std::int16_t* phases, std::int16_t* out, std::size_t pixels);
-// Down one band: count destination rows (pitch apart) whose nearest
-// source row is rows[2], at their scaled phases; rows[0 ... 4] are the rows two
-// above to two below, one 16-bit word a channel. Returns the pixels done in
-// every row.
-std::size_t SharpBandSse2(const std::int16_t* const rows[5], std::uint8_t* out, std::size_t pitch,
-                          const std::int32_t* phases, std::size_t count, std::size_t pixels,
-                          std::int32_t gain);
-std::size_t SharpBandAvx2(const std::int16_t* const rows[5], std::uint8_t* out, std::size_t pitch,
-                          const std::int32_t* phases, std::size_t count, std::size_t pixels,
-                          std::int32_t gain);
+                         const std::int16_t* phases, std::uint8_t* out, std::size_t pixels);
+// Down: each byte of row strictly between those of above and below (all
+// ones) or not (zero). Returns the bytes done.
+std::size_t SharpBetweenSse2(const std::uint8_t* above, const std::uint8_t* row,
+                             const std::uint8_t* below, std::uint8_t* out, std::size_t bytes);
+std::size_t SharpBetweenAvx2(const std::uint8_t* above, const std::uint8_t* row,
+                             const std::uint8_t* below, std::uint8_t* out, std::size_t bytes);
+// Down one band: count destination rows (pitch apart) whose nearest source
+// row is rows[1], at their scaled phases; rows[0 ... 2] are the rows from one
+// above to one below, one byte a channel, and between[0 ... 2] their masks
+// from SharpBetween. Returns the pixels done in every row.
+std::size_t SharpBandSse2(const std::uint8_t* const rows[3], const std::uint8_t* const between[3],
+                          std::uint8_t* out, std::size_t pitch, const std::int32_t* phases,
+                          std::size_t count, std::size_t pixels, std::int32_t gain);
+std::size_t SharpBandAvx2(const std::uint8_t* const rows[3], const std::uint8_t* const between[3],
+                          std::uint8_t* out, std::size_t pitch, const std::int32_t* phases,
+                          std::size_t count, std::size_t pixels, std::int32_t gain);
 
 } // namespace Raster::Detail

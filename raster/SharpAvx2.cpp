@@ -9,10 +9,15 @@
 
 namespace Raster::Detail {
 
-std::size_t SharpBandAvx2(const std::int16_t* const rows[5], std::uint8_t* out, std::size_t pitch,
-                          const std::int32_t* phases, std::size_t count, std::size_t pixels,
-                          std::int32_t gain) {
-    return SharpBandKernel<Avx2>(rows, out, pitch, phases, count, pixels, gain);
+std::size_t SharpBetweenAvx2(const std::uint8_t* above, const std::uint8_t* row,
+                             const std::uint8_t* below, std::uint8_t* out, std::size_t bytes) {
+    return SharpBetweenKernel<Avx2>(above, row, below, out, bytes);
+}
+
+std::size_t SharpBandAvx2(const std::uint8_t* const rows[3], const std::uint8_t* const between[3],
+                          std::uint8_t* out, std::size_t pitch, const std::int32_t* phases,
+                          std::size_t count, std::size_t pixels, std::int32_t gain) {
+    return SharpBandKernel<Avx2>(rows, between, out, pitch, phases, count, pixels, gain);
 }
 
 namespace {
@@ -54,7 +59,7 @@ std::size_t SharpTapsAvx2(const std::uint8_t* padded, std::int16_t* taps, std::s
 }
 
 std::size_t SharpRowAvx2(const std::int16_t* taps, const std::uint32_t* nearest,
-                         const std::int16_t* phases, std::int16_t* out, std::size_t pixels) {
+                         const std::int16_t* phases, std::uint8_t* out, std::size_t pixels) {
     // Half `half` (0: base and step, 1: lo and hi) of the taps of pixels j
     // and j + 2, one in each 128-bit lane.
     const auto halves = [&](std::size_t j, int half) {
@@ -81,8 +86,9 @@ std::size_t SharpRowAvx2(const std::int16_t* taps, const std::uint32_t* nearest,
             t, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(phases + 4 * j)));
     };
     std::size_t j = 0;
-    for (; j + 4 <= pixels; j += 4) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j), values(j));
+    for (; j + 8 <= pixels; j += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j),
+                            Avx2::PackUnsignedInOrder16(values(j), values(j + 4)));
     }
     return j;
 }

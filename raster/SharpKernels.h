@@ -69,46 +69,120 @@ template <class V>
     return V::Min16(V::Max16(V::Add16(taps.base, offset), taps.lo), taps.hi);
 }
 
+// Where each byte of row lies strictly between those of above and below:
+// all ones there, else zero. A pixel's kind along an axis needs this for it
+// and for its two neighbours, so each row's is made once and kept.
+template <class V>
+std::size_t SharpBetweenKernel(const std::uint8_t* above, const std::uint8_t* row,
+                               const std::uint8_t* below, std::uint8_t* out, std::size_t bytes) {
+    constexpr std::size_t step = 4 * V::kPixels;
+    const auto zero = V::Set32(0);
+    std::size_t x = 0;
+    for (; x + step <= bytes; x += step) {
+        const auto m = V::Load(row + x);
+        const auto l = V::Load(above + x);
+        const auto r = V::Load(below + x);
+        // Both m - min(l, r) and max(l, r) - m above zero.
+        const auto inside = V::MinUnsigned8(V::SubtractSaturated8(m, V::MinUnsigned8(l, r)),
+                                            V::SubtractSaturated8(V::MaxUnsigned8(l, r), m));
+        V::Store(out + x, V::AndNot(V::Equal8(inside, zero), V::Set32(0xFFFFFFFFu)));
+    }
+    return x;
+}
+
+// The taps of one half of a vector of channels, widened to 16-bit lanes by
+// `widen` (the low or the high unpack), so that the pack of the two halves'
+// values gives the channels back in their order.
+template <class V, bool SmallGain, class Widen>
+[[gnu::always_inline]] inline void
+SharpHalfTaps(typename V::Vector l, typename V::Vector m, typename V::Vector r,
+              typename V::Vector mean, typename V::Vector edge, typename V::Vector gradient,
+              const SharpGains<V>& gains, const Widen& widen, typename V::Vector& base,
+              typename V::Vector& step) {
+    const auto l16 = widen(l);
+    const auto m16 = widen(m);
+    const auto r16 = widen(r);
+    const auto change = V::Sub16(r16, l16);
+    typename V::Vector edgeStep;
+    if constexpr (SmallGain) {
+        edgeStep = V::MultiplyHigh16(V::ShiftLeft16(change, 7), gains.scaled);
+    } else {
+        edgeStep = V::Or(V::ShiftLeft16(V::MultiplyHigh16(change, gains.gain), 10),
+                         V::ShiftRight16(V::MultiplyLow16(change, gains.gain), 6));
+    }
+    const auto offCentre = V::Sub16(V::Sub16(V::Add16(m16, m16), l16), r16);
+    const auto offset = V::MultiplyHigh16(V::ShiftLeft16(offCentre, 7), gains.doubled);
+    // Mask bytes repeated fill whole 16-bit lanes.
+    const auto edge16 = widen.Mask(edge);
+    step = V::Select(edge16, edgeStep, V::And(widen.Mask(gradient), change));
+    base = V::Select(edge16, V::Add16(widen(mean), offset), m16);
+}
+
+template <class V> struct WidenLow {
+    typename V::Vector zero;
+    typename V::Vector operator()(typename V::Vector bytes) const {
+        return V::UnpackLow8(bytes, zero);
+    }
+    typename V::Vector Mask(typename V::Vector mask) const { return V::UnpackLow8(mask, mask); }
+};
+template <class V> struct WidenHigh {
+    typename V::Vector zero;
+    typename V::Vector operator()(typename V::Vector bytes) const {
+        return V::UnpackHigh8(bytes, zero);
+    }
+    typename V::Vector Mask(typename V::Vector mask) const { return V::UnpackHigh8(mask, mask); }
+};
+
 // Down the columns of one band: destination rows 0 ... count - 1 (at out,
-// out + pitch, ...) all take source row 2 of rows[0 ... 4] (one 16-bit word a
-// channel) as their nearest, at scaled phases[0 ... count - 1]. Returns the
+// out + pitch, ...) all take source row 1 of rows[0 ... 2] (one byte a
+// channel) as their nearest, at scaled phases[0 ... count - 1]; between[k] is
+// SharpBetweenKernel's mask of rows[k] among its own neighbours. Returns the
 // pixels done in every row.
 template <class V, bool SmallGain>
-std::size_t SharpBandPixels(const std::int16_t* const rows[5], std::uint8_t* out, std::size_t pitch,
-                            const std::int32_t* phases, std::size_t count, std::size_t pixels,
-                            const SharpGains<V>& gains) {
-    // The channels of the first half, one vector of 16-bit words.
-    constexpr std::size_t half = 2 * V::kPixels;
-    // Each half's five rows loaded just before their taps are made, so that
-    // no more vectors are live than the registers hold.
-    const auto tapsAt = [&](std::size_t at) {
-        const auto row = [&](int k) {
-            return V::Load(reinterpret_cast<const std::uint8_t*>(rows[k] + at));
-        };
-        return MakeSharpTaps<V, SmallGain>(row(0), row(1), row(2), row(3), row(4), gains);
-    };
+std::size_t SharpBandPixels(const std::uint8_t* const rows[3], const std::uint8_t* const between[3],
+                            std::uint8_t* out, std::size_t pitch, const std::int32_t* phases,
+                            std::size_t count, std::size_t pixels, const SharpGains<V>& gains) {
+    const WidenLow<V> low{V::Set32(0)};
+    const WidenHigh<V> high{V::Set32(0)};
     std::size_t x = 0;
     for (; x + V::kPixels <= pixels; x += V::kPixels) {
         const std::size_t at = 4 * x;
-        const SharpTaps<V> low = tapsAt(at);
-        const SharpTaps<V> high = tapsAt(at + half);
+        const auto l = V::Load(rows[0] + at);
+        const auto m = V::Load(rows[1] + at);
+        const auto r = V::Load(rows[2] + at);
+        const auto lo = V::MinUnsigned8(V::MinUnsigned8(l, m), r);
+        const auto hi = V::MaxUnsigned8(V::MaxUnsigned8(l, m), r);
+        // Strictly between its neighbours, and so are one or both of them
+        // (a longer slope) or neither (an edge).
+        const auto inside = V::Load(between[1] + at);
+        const auto onSlope = V::Or(V::Load(between[0] + at), V::Load(between[2] + at));
+        const auto gradient = V::And(inside, onSlope);
+        const auto edge = V::AndNot(onSlope, inside);
+        const auto mean = V::Average8(l, r);
+        typename V::Vector lowBase, lowStep, highBase, highStep;
+        SharpHalfTaps<V, SmallGain>(l, m, r, mean, edge, gradient, gains, low, lowBase, lowStep);
+        SharpHalfTaps<V, SmallGain>(l, m, r, mean, edge, gradient, gains, high, highBase, highStep);
         std::uint8_t* row = out + at;
         for (std::size_t i = 0; i < count; ++i, row += pitch) {
             const auto phase = V::Set16(static_cast<std::uint16_t>(phases[i]));
-            V::Store(row, V::PackUnsignedInOrder16(SharpValues<V>(low, phase),
-                                                   SharpValues<V>(high, phase)));
+            // Saturated to bytes first: clamping to lo ... hi gives the same.
+            const auto values =
+                V::PackUnsigned16(V::Add16(lowBase, V::MultiplyHigh16(lowStep, phase)),
+                                  V::Add16(highBase, V::MultiplyHigh16(highStep, phase)));
+            V::Store(row, V::MinUnsigned8(V::MaxUnsigned8(values, lo), hi));
         }
     }
     return x;
 }
 
 template <class V>
-std::size_t SharpBandKernel(const std::int16_t* const rows[5], std::uint8_t* out, std::size_t pitch,
-                            const std::int32_t* phases, std::size_t count, std::size_t pixels,
-                            std::int32_t gain) {
+std::size_t SharpBandKernel(const std::uint8_t* const rows[3], const std::uint8_t* const between[3],
+                            std::uint8_t* out, std::size_t pitch, const std::int32_t* phases,
+                            std::size_t count, std::size_t pixels, std::int32_t gain) {
     const SharpGains<V> gains(gain);
-    return gains.small ? SharpBandPixels<V, true>(rows, out, pitch, phases, count, pixels, gains)
-                       : SharpBandPixels<V, false>(rows, out, pitch, phases, count, pixels, gains);
+    return gains.small
+               ? SharpBandPixels<V, true>(rows, between, out, pitch, phases, count, pixels, gains)
+               : SharpBandPixels<V, false>(rows, between, out, pitch, phases, count, pixels, gains);
 }
 
 } // namespace Raster::Detail

@@ -9,10 +9,15 @@
 
 namespace Raster::Detail {
 
-std::size_t SharpBandSse2(const std::int16_t* const rows[5], std::uint8_t* out, std::size_t pitch,
-                          const std::int32_t* phases, std::size_t count, std::size_t pixels,
-                          std::int32_t gain) {
-    return SharpBandKernel<Sse2>(rows, out, pitch, phases, count, pixels, gain);
+std::size_t SharpBetweenSse2(const std::uint8_t* above, const std::uint8_t* row,
+                             const std::uint8_t* below, std::uint8_t* out, std::size_t bytes) {
+    return SharpBetweenKernel<Sse2>(above, row, below, out, bytes);
+}
+
+std::size_t SharpBandSse2(const std::uint8_t* const rows[3], const std::uint8_t* const between[3],
+                          std::uint8_t* out, std::size_t pitch, const std::int32_t* phases,
+                          std::size_t count, std::size_t pixels, std::int32_t gain) {
+    return SharpBandKernel<Sse2>(rows, between, out, pitch, phases, count, pixels, gain);
 }
 
 namespace {
@@ -49,7 +54,7 @@ std::size_t SharpTapsSse2(const std::uint8_t* padded, std::int16_t* taps, std::s
 }
 
 std::size_t SharpRowSse2(const std::int16_t* taps, const std::uint32_t* nearest,
-                         const std::int16_t* phases, std::int16_t* out, std::size_t pixels) {
+                         const std::int16_t* phases, std::uint8_t* out, std::size_t pixels) {
     // Pixels j and j + 1, each with the taps of its nearest source pixel.
     const auto values = [&](std::size_t j) {
         const auto* a = reinterpret_cast<const __m128i*>(taps + 16 * std::size_t{nearest[j]});
@@ -67,8 +72,9 @@ std::size_t SharpRowSse2(const std::int16_t* taps, const std::uint32_t* nearest,
                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(phases + 4 * j)));
     };
     std::size_t j = 0;
-    for (; j + 2 <= pixels; j += 2) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j), values(j));
+    for (; j + 4 <= pixels; j += 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j),
+                         _mm_packus_epi16(values(j), values(j + 2)));
     }
     return j;
 }

@@ -43,6 +43,12 @@ struct Sse2 {
     static Vector Min16(Vector a, Vector b) { return _mm_min_epi16(a, b); }
     static Vector Max16(Vector a, Vector b) { return _mm_max_epi16(a, b); }
     static Vector Greater16(Vector a, Vector b) { return _mm_cmpgt_epi16(a, b); }
+    static Vector MinUnsigned8(Vector a, Vector b) { return _mm_min_epu8(a, b); }
+    static Vector MaxUnsigned8(Vector a, Vector b) { return _mm_max_epu8(a, b); }
+    // Unsigned, held at 0.
+    static Vector SubtractSaturated8(Vector a, Vector b) { return _mm_subs_epu8(a, b); }
+    static Vector Equal8(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
+    static Vector Average8(Vector a, Vector b) { return _mm_avg_epu8(a, b); }
     // ~a & b
     static Vector AndNot(Vector a, Vector b) { return _mm_andnot_si128(a, b); }
     static Vector Average16(Vector a, Vector b) { return _mm_avg_epu16(a, b); }
