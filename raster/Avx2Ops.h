@@ -49,6 +49,14 @@ struct Avx2 {
     static Vector SubtractSaturated8(Vector a, Vector b) { return _mm256_subs_epu8(a, b); }
     static Vector Equal8(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
     static Vector Average8(Vector a, Vector b) { return _mm256_avg_epu8(a, b); }
+    // The 16-bit lanes of the low and the high unpack of one vector of bytes,
+    // in the bytes' order: the first and the second vector's worth.
+    static Vector FirstOfHalves(Vector low, Vector high) {
+        return _mm256_permute2x128_si256(low, high, 0x20);
+    }
+    static Vector SecondOfHalves(Vector low, Vector high) {
+        return _mm256_permute2x128_si256(low, high, 0x31);
+    }
     // ~a & b
     static Vector AndNot(Vector a, Vector b) { return _mm256_andnot_si256(a, b); }
     static Vector Average16(Vector a, Vector b) { return _mm256_avg_epu16(a, b); }

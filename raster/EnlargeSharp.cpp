@@ -13,8 +13,13 @@ namespace {
 struct SharpTables {
     std::uint32_t* nearest;
     std::int16_t* phases;
+    // For the AVX2 row kernel, where the destination is at least as wide as
+    // the source.
+    std::int32_t* wordIndices;
+    std::int32_t* pixelIndices;
     std::uint8_t* padded;
-    std::int16_t* taps;
+    std::uint8_t* paddedBetween;
+    SharpPlanes taps;
     std::int32_t* bandPhases;
     RowCache<5> cache;
     // The masks of SharpBetween down the columns, by row index (which runs
@@ -22,8 +27,19 @@ struct SharpTables {
     RowCache<3> between;
 };
 
-SharpTap StoredTap(const std::int16_t* taps, std::size_t c) {
-    return {taps[c], taps[4 + c], taps[8 + c], taps[12 + c]};
+void Between(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+             std::uint8_t* out, std::size_t bytes, SimdLevel level) {
+    std::size_t x = 0;
+    if (level == SimdLevel::Avx2) {
+        x = SharpBetweenAvx2(above, row, below, out, bytes);
+    } else if (level == SimdLevel::Sse2) {
+        x = SharpBetweenSse2(above, row, below, out, bytes);
+    }
+    for (; x < bytes; ++x) {
+        const bool inside =
+            (above[x] < row[x] && row[x] < below[x]) || (above[x] > row[x] && row[x] > below[x]);
+        out[x] = inside ? 0xFFu : 0u;
+    }
 }
 
 // The row's values along it, one byte a channel.
@@ -38,38 +54,53 @@ void SharpRow(const PixelBuffer& source, std::uint32_t row, std::size_t width, s
     std::memcpy(padded + 4, padded + 8, 4);
     std::memcpy(padded + 8 + sourceBytes, padded + 4 + sourceBytes, 4);
     std::memcpy(padded + 12 + sourceBytes, padded + 4 + sourceBytes, 4);
+    // From pixel -1 to pixel sw.
+    Between(padded, padded + 4, padded + 8, tables.paddedBetween, sourceBytes + 8, level);
 
-    std::int16_t* taps = tables.taps;
+    const SharpPlanes& taps = tables.taps;
     std::size_t k = 0;
     if (level == SimdLevel::Avx2) {
-        k = SharpTapsAvx2(padded, taps, sw, gain);
+        k = SharpAlongAvx2(padded, tables.paddedBetween, taps, sw, gain);
     } else if (level == SimdLevel::Sse2) {
-        k = SharpTapsSse2(padded, taps, sw, gain);
+        k = SharpAlongSse2(padded, tables.paddedBetween, taps, sw, gain);
     }
-    for (; k < sw; ++k) {
-        const std::uint8_t* around = padded + 4 * k;
-        std::int16_t* stored = taps + 16 * k;
-        for (std::size_t c = 0; c < 4; ++c) {
-            const SharpTap tap = MakeSharpTap(around[c], around[4 + c], around[8 + c],
-                                              around[12 + c], around[16 + c], gain);
-            const std::int32_t words[4] = {tap.base, tap.step, tap.lo, tap.hi};
-            for (std::size_t w = 0; w < 4; ++w) {
-                stored[4 * w + c] = static_cast<std::int16_t>(words[w]);
-            }
-        }
+    for (std::size_t at = 4 * k; at < sourceBytes; ++at) {
+        const SharpTap tap = MakeSharpTap(padded[at], padded[at + 4], padded[at + 8],
+                                          padded[at + 12], padded[at + 16], gain);
+        taps.base[at] = static_cast<std::int16_t>(tap.base);
+        taps.step[at] = static_cast<std::int16_t>(tap.step);
+        taps.lo[at] = static_cast<std::uint8_t>(tap.lo);
+        taps.hi[at] = static_cast<std::uint8_t>(tap.hi);
     }
     std::size_t j = 0;
-    if (level == SimdLevel::Avx2) {
-        j = SharpRowAvx2(taps, tables.nearest, tables.phases, out, width);
-    } else if (level == SimdLevel::Sse2) {
+    if (level == SimdLevel::Avx2 && width >= sw) {
+        j = SharpRowAvx2(taps, tables.nearest, tables.wordIndices, tables.pixelIndices,
+                         tables.phases, out, width);
+    } else if (level != SimdLevel::None) {
         j = SharpRowSse2(taps, tables.nearest, tables.phases, out, width);
     }
     for (; j < width; ++j) {
-        const std::int16_t* stored = taps + 16 * std::size_t{tables.nearest[j]};
+        const std::size_t from = 4 * std::size_t{tables.nearest[j]};
         for (std::size_t c = 0; c < 4; ++c) {
-            out[4 * j + c] =
-                static_cast<std::int16_t>(SharpValue(StoredTap(stored, c), tables.phases[4 * j]));
+            const SharpTap tap = {taps.base[from + c], taps.step[from + c], taps.lo[from + c],
+                                  taps.hi[from + c]};
+            out[4 * j + c] = static_cast<std::uint8_t>(SharpValue(tap, tables.phases[4 * j]));
         }
+    }
+}
+
+// Where destination pixels j ... j + 3 (and j ... j + 7) find their source
+// pixels' taps among the 32-bit pieces of a plane that start at pixel j's
+// nearest: two pieces a pixel in base and step, one in lo and hi.
+void SharpRowIndices(const std::uint32_t* nearest, std::size_t width, std::int32_t* wordIndices,
+                     std::int32_t* pixelIndices) {
+    for (std::size_t j = 0; j < width / 8 * 8; ++j) {
+        const auto from = [&](std::size_t group) {
+            return static_cast<std::int32_t>(nearest[j] - nearest[j - j % group]);
+        };
+        wordIndices[2 * j] = 2 * from(4);
+        wordIndices[2 * j + 1] = 2 * from(4) + 1;
+        pixelIndices[j] = from(8);
     }
 }
 
@@ -87,8 +118,15 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
     const auto carve = [&](Carver& carver, SharpTables& tables) {
         tables.nearest = carver.Take<std::uint32_t>(dw);
         tables.phases = carver.Take<std::int16_t>(4 * dw);
+        tables.wordIndices = carver.Take<std::int32_t>(2 * dw);
+        tables.pixelIndices = carver.Take<std::int32_t>(dw);
         tables.padded = carver.Take<std::uint8_t>(4 * (std::size_t{sw} + 4));
-        tables.taps = carver.Take<std::int16_t>(16 * std::size_t{sw});
+        tables.paddedBetween = carver.Take<std::uint8_t>(4 * (std::size_t{sw} + 2));
+        // Room for the eight pixels the row kernels may read beyond the last.
+        const std::size_t planeChannels = 4 * (std::size_t{sw} + 8);
+        tables.taps = {
+            carver.Take<std::uint8_t>(planeChannels), carver.Take<std::uint8_t>(planeChannels),
+            carver.Take<std::int16_t>(planeChannels), carver.Take<std::int16_t>(planeChannels)};
         tables.bandPhases = carver.Take<std::int32_t>(dh);
         for (std::uint8_t*& row : tables.cache.rows) {
             row = carver.Take<std::uint8_t>(rowBytes);
@@ -109,6 +147,9 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
         for (std::size_t c = 0; c < 4; ++c) {
             tables.phases[4 * j + c] = static_cast<std::int16_t>(ScaledPhase(place.phase));
         }
+    }
+    if (level == SimdLevel::Avx2 && dw >= sw) {
+        SharpRowIndices(tables.nearest, dw, tables.wordIndices, tables.pixelIndices);
     }
     const auto clamped = [&](std::int64_t wanted) {
         return static_cast<std::uint32_t>(
@@ -132,20 +173,7 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
         const auto slot = static_cast<std::size_t>((wanted + 3) % 3);
         std::uint8_t* mask = tables.between.rows[slot];
         if (tables.between.tags[slot] != wanted) {
-            const std::uint8_t* above = along(wanted - 1);
-            const std::uint8_t* row = along(wanted);
-            const std::uint8_t* below = along(wanted + 1);
-            std::size_t x = 0;
-            if (level == SimdLevel::Avx2) {
-                x = SharpBetweenAvx2(above, row, below, mask, rowBytes);
-            } else if (level == SimdLevel::Sse2) {
-                x = SharpBetweenSse2(above, row, below, mask, rowBytes);
-            }
-            for (; x < rowBytes; ++x) {
-                const bool inside = (above[x] < row[x] && row[x] < below[x]) ||
-                                    (above[x] > row[x] && row[x] > below[x]);
-                mask[x] = inside ? 0xFFu : 0u;
-            }
+            Between(along(wanted - 1), along(wanted), along(wanted + 1), mask, rowBytes, level);
             tables.between.tags[slot] = wanted;
         }
         return mask;
@@ -196,18 +224,20 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
 #if !defined(GLIMRA_X86_KERNELS)
 // Without x86 kernels ActiveSimd() is None and the enlargement never calls
 // these; they exist so the portable build links. Each does no pixel.
-std::size_t SharpTapsSse2(const std::uint8_t*, std::int16_t*, std::size_t, std::int32_t) {
+std::size_t SharpAlongSse2(const std::uint8_t*, const std::uint8_t*, const SharpPlanes&,
+                           std::size_t, std::int32_t) {
     return 0;
 }
-std::size_t SharpTapsAvx2(const std::uint8_t*, std::int16_t*, std::size_t, std::int32_t) {
+std::size_t SharpAlongAvx2(const std::uint8_t*, const std::uint8_t*, const SharpPlanes&,
+                           std::size_t, std::int32_t) {
     return 0;
 }
-std::size_t SharpRowSse2(const std::int16_t*, const std::uint32_t*, const std::int16_t*,
+std::size_t SharpRowSse2(const SharpPlanes&, const std::uint32_t*, const std::int16_t*,
                          std::uint8_t*, std::size_t) {
     return 0;
 }
-std::size_t SharpRowAvx2(const std::int16_t*, const std::uint32_t*, const std::int16_t*,
-                         std::uint8_t*, std::size_t) {
+std::size_t SharpRowAvx2(const SharpPlanes&, const std::uint32_t*, const std::int32_t*,
+                         const std::int32_t*, const std::int16_t*, std::uint8_t*, std::size_t) {
     return 0;
 }
 std::size_t SharpBetweenSse2(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*,

@@ -16,18 +16,32 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
 
 // Kernels over whole groups of pixels (EnlargeSharp.cpp has their scalar
 // twins); each returns how many pixels it did, the caller finishes the row.
-// Along a row: the taps of source pixels 0 ... pixels - 1 of a row
-// that starts two pixels early and ends two late (padded), 16 16-bit words a
-// pixel: base, step, lo, hi, four channels each.
-std::size_t SharpTapsSse2(const std::uint8_t* padded, std::int16_t* taps, std::size_t pixels,
-                          std::int32_t gain);
-std::size_t SharpTapsAvx2(const std::uint8_t* padded, std::int16_t* taps, std::size_t pixels,
-                          std::int32_t gain);
+
+// The taps of the source pixels of one row, pixel by pixel: lo and hi one
+// byte a channel, base and step one 16-bit word a channel (four a pixel).
+struct SharpPlanes {
+    std::uint8_t* lo;
+    std::uint8_t* hi;
+    std::int16_t* base;
+    std::int16_t* step;
+};
+// Along a row: the taps of source pixels 0 ... pixels - 1 from the row
+// starting two pixels early (padded) and the masks of SharpBetween along it
+// starting one pixel early.
+std::size_t SharpAlongSse2(const std::uint8_t* padded, const std::uint8_t* between,
+                           const SharpPlanes& taps, std::size_t pixels, std::int32_t gain);
+std::size_t SharpAlongAvx2(const std::uint8_t* padded, const std::uint8_t* between,
+                           const SharpPlanes& taps, std::size_t pixels, std::int32_t gain);
 // Destination pixel j from the taps of source pixel nearest[j] at the four
-// scaled phases at phases + 4 j, one byte a channel.
-std::size_t SharpRowSse2(const std::int16_t* taps, const std::uint32_t* nearest,
+// scaled phases at phases + 4 j, one byte a channel. The AVX2 kernel takes the
+// taps of four destination pixels (eight of lo and hi) from the eight 32-bit
+// pieces of a plane that start at the first one's nearest pixel, as
+// SharpRowIndices lays them out; the planes have room for eight pixels
+// beyond the row's last.
+std::size_t SharpRowSse2(const SharpPlanes& taps, const std::uint32_t* nearest,
                          const std::int16_t* phases, std::uint8_t* out, std::size_t pixels);
-std::size_t SharpRowAvx2(const std::int16_t* taps, const std::uint32_t* nearest,
+std::size_t SharpRowAvx2(const SharpPlanes& taps, const std::uint32_t* nearest,
+                         const std::int32_t* wordIndices, const std::int32_t* pixelIndices,
                          const std::int16_t* phases, std::uint8_t* out, std::size_t pixels);
 // Down: each byte of row strictly between those of above and below (all
 // ones) or not (zero). Returns the bytes done.

@@ -20,61 +20,42 @@ std::size_t SharpBandSse2(const std::uint8_t* const rows[3], const std::uint8_t*
     return SharpBandKernel<Sse2>(rows, between, out, pitch, phases, count, pixels, gain);
 }
 
-namespace {
-
-template <bool SmallGain>
-std::size_t SharpTapsLoopSse2(const std::uint8_t* padded, std::int16_t* taps, std::size_t pixels,
-                              const SharpGains<Sse2>& gains) {
-    const __m128i zero = _mm_setzero_si128();
-    std::size_t k = 0;
-    for (; k + 2 <= pixels; k += 2) {
-        // Pixels k - 2 + o and k - 1 + o in the two halves.
-        const auto around = [&](std::size_t o) {
-            return _mm_unpacklo_epi8(
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(padded + 4 * (k + o))), zero);
-        };
-        const SharpTaps<Sse2> t = MakeSharpTaps<Sse2, SmallGain>(around(0), around(1), around(2),
-                                                                 around(3), around(4), gains);
-        auto* at = reinterpret_cast<__m128i*>(taps + 16 * k);
-        _mm_storeu_si128(at, _mm_unpacklo_epi64(t.base, t.step));
-        _mm_storeu_si128(at + 1, _mm_unpacklo_epi64(t.lo, t.hi));
-        _mm_storeu_si128(at + 2, _mm_unpackhi_epi64(t.base, t.step));
-        _mm_storeu_si128(at + 3, _mm_unpackhi_epi64(t.lo, t.hi));
-    }
-    return k;
+std::size_t SharpAlongSse2(const std::uint8_t* padded, const std::uint8_t* between,
+                           const SharpPlanes& taps, std::size_t pixels, std::int32_t gain) {
+    return SharpAlongKernel<Sse2>(padded, between, taps.lo, taps.hi, taps.base, taps.step, pixels,
+                                  gain);
 }
 
-} // namespace
-
-std::size_t SharpTapsSse2(const std::uint8_t* padded, std::int16_t* taps, std::size_t pixels,
-                          std::int32_t gain) {
-    const SharpGains<Sse2> gains(gain);
-    return gains.small ? SharpTapsLoopSse2<true>(padded, taps, pixels, gains)
-                       : SharpTapsLoopSse2<false>(padded, taps, pixels, gains);
-}
-
-std::size_t SharpRowSse2(const std::int16_t* taps, const std::uint32_t* nearest,
+std::size_t SharpRowSse2(const SharpPlanes& taps, const std::uint32_t* nearest,
                          const std::int16_t* phases, std::uint8_t* out, std::size_t pixels) {
-    // Pixels j and j + 1, each with the taps of its nearest source pixel.
-    const auto values = [&](std::size_t j) {
-        const auto* a = reinterpret_cast<const __m128i*>(taps + 16 * std::size_t{nearest[j]});
-        const auto* b = reinterpret_cast<const __m128i*>(taps + 16 * std::size_t{nearest[j + 1]});
-        const __m128i a0 = _mm_loadu_si128(a);
-        const __m128i b0 = _mm_loadu_si128(b);
-        const __m128i a1 = _mm_loadu_si128(a + 1);
-        const __m128i b1 = _mm_loadu_si128(b + 1);
-        SharpTaps<Sse2> t;
-        t.base = _mm_unpacklo_epi64(a0, b0);
-        t.step = _mm_unpackhi_epi64(a0, b0);
-        t.lo = _mm_unpacklo_epi64(a1, b1);
-        t.hi = _mm_unpackhi_epi64(a1, b1);
-        return SharpValues<Sse2>(t,
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(phases + 4 * j)));
+    // The words of destination pixels j and j + 1 from their nearest source
+    // pixels' in a plane.
+    const auto words = [&](const std::int16_t* plane, std::size_t j) {
+        return _mm_unpacklo_epi64(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(plane + 4 * std::size_t{nearest[j]})),
+            _mm_loadl_epi64(
+                reinterpret_cast<const __m128i*>(plane + 4 * std::size_t{nearest[j + 1]})));
+    };
+    // The bytes of destination pixels j ... j + 3.
+    const auto bytes = [&](const std::uint8_t* plane, std::size_t j) {
+        const auto pixel = [&](std::size_t i) {
+            std::int32_t value;
+            __builtin_memcpy(&value, plane + 4 * std::size_t{nearest[i]}, 4);
+            return _mm_cvtsi32_si128(value);
+        };
+        return _mm_unpacklo_epi64(_mm_unpacklo_epi32(pixel(j), pixel(j + 1)),
+                                  _mm_unpacklo_epi32(pixel(j + 2), pixel(j + 3)));
+    };
+    const auto load = [](const std::int16_t* at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     };
     std::size_t j = 0;
     for (; j + 4 <= pixels; j += 4) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j),
-                         _mm_packus_epi16(values(j), values(j + 2)));
+        const __m128i values =
+            SharpBytes<Sse2>(words(taps.base, j), words(taps.step, j), load(phases + 4 * j),
+                             words(taps.base, j + 2), words(taps.step, j + 2),
+                             load(phases + 4 * j + 8), bytes(taps.lo, j), bytes(taps.hi, j));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j), values);
     }
     return j;
 }

@@ -49,6 +49,10 @@ struct Sse2 {
     static Vector SubtractSaturated8(Vector a, Vector b) { return _mm_subs_epu8(a, b); }
     static Vector Equal8(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
     static Vector Average8(Vector a, Vector b) { return _mm_avg_epu8(a, b); }
+    // The 16-bit lanes of the low and the high unpack of one vector of bytes,
+    // in the bytes' order: the first and the second vector's worth.
+    static Vector FirstOfHalves(Vector low, Vector) { return low; }
+    static Vector SecondOfHalves(Vector, Vector high) { return high; }
     // ~a & b
     static Vector AndNot(Vector a, Vector b) { return _mm_andnot_si128(a, b); }
     static Vector Average16(Vector a, Vector b) { return _mm_avg_epu16(a, b); }
