@@ -664,7 +664,16 @@ bool App::HasCursorPoll() const {
 }
 
 const Pellomarck::CursorReport* App::PollCursor(DWORD milliseconds) {
-    return hookThread.Loader().PollCursorData(milliseconds);
+    const PellomarckLoader& loader = hookThread.Loader();
+    if (PollSeesFocusNews()) {
+        return loader.PollCursorDataOrWake(milliseconds, focusTracker.NewsEvent());
+    }
+    return loader.PollCursorData(milliseconds);
+}
+
+bool App::PollSeesFocusNews() const {
+    return followsFocus.load() && hookThread.Loader().PollCursorDataOrWake != nullptr &&
+           focusTracker.NewsEvent() != nullptr;
 }
 
 DWORD App::PollMilliseconds() const {

@@ -112,8 +112,11 @@ private:
     void PointerCrossed(bool outside) override;
     void PictureMissing(bool missing) override;
     void CaptureSeesOutput() override;
-    bool FollowsFocus() const override { return followsFocus.load(); }
+    // Only where the poll cannot wait for the focus slot's news itself.
+    bool FollowsFocus() const override { return followsFocus.load() && !PollSeesFocusNews(); }
 
+    // Whether the poll's wait ends also on the focus slot's news.
+    bool PollSeesFocusNews() const;
     // Keeps the window reachable after the tray icon was added or refused:
     // while the icon is missing, adding is retried on a timer and a hidden
     // window comes back minimised on the taskbar.

@@ -5,6 +5,7 @@
 
 #include "app/FocusNews.h"
 #include "ui/CriticalSection.h"
+#include "ui/UniqueHandle.h"
 
 #include <windows.h>
 
@@ -35,8 +36,14 @@ public:
             news.window = window;
             news.point = point;
             news.stamp = stamp;
+            SetEvent(newsEvent.Get());
         }
     }
+
+    // An auto-reset event, signalled by every record the slot takes: a frame
+    // waits on it beside the hook library's news instead of polling the slot.
+    // Null when it could not be made.
+    HANDLE NewsEvent() const { return newsEvent.Get(); }
 
     // False, without waiting, while a writer holds the slot.
     bool TryRead(FocusNews& out) const {
@@ -51,6 +58,7 @@ public:
 private:
     mutable Orvex::Core::CriticalSection lock;
     FocusNews news;
+    Orvex::Core::UniqueHandle newsEvent{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
 };
 
 } // namespace Dededid::Focus

@@ -90,6 +90,11 @@ bool FocusTracker::Read(FocusNews& news) const {
     return slot != nullptr && slot->TryRead(news);
 }
 
+HANDLE FocusTracker::NewsEvent() const {
+    const FocusSlot* slot = worker.Slot();
+    return slot != nullptr ? slot->NewsEvent() : nullptr;
+}
+
 DWORD WINAPI FocusTracker::EventThreadMain(LPVOID parameter) {
     FocusTracker& tracker = *static_cast<FocusTracker*>(parameter);
     tTracker = &tracker;

@@ -43,6 +43,9 @@ public:
     // The latest record, for a frame; false without waiting while it is
     // being written, or when not started.
     bool Read(FocusNews& news) const;
+    // Signalled by every new record (FocusSlot::NewsEvent); null when not
+    // started.
+    HANDLE NewsEvent() const;
 
     // The worker has been stuck in one call for a while (see AccessibleWorker).
     bool WorkerStuck() const { return worker.IsStuck(); }

@@ -30,8 +30,9 @@ public:
     // signalled whenever no frame uses the lens.
     virtual HANDLE FrameGate() const = 0;
     virtual HANDLE FrameIdle() const = 0;
-    // Waits up to milliseconds for news from the hook library. Answers false
-    // when the library cannot be asked (then the frame waits itself).
+    // Waits up to milliseconds for news from the hook library (and, where
+    // the owner can, from the focus slot). Answers false when the library
+    // cannot be asked (then the frame waits itself).
     virtual bool HasCursorPoll() const = 0;
     virtual const Pellomarck::CursorReport* PollCursor(DWORD milliseconds) = 0;
     // How long a frame waits for news before it captures (the capture's word).
@@ -68,8 +69,8 @@ public:
     // Once per crossing of the pointer from the primary display to another
     // one (outside true) and back; the answer must not wait for anything.
     virtual void PointerCrossed(bool /*outside*/) {}
-    // True while the focus slot may bring news. The hook library's wait
-    // cannot see the slot, so frames then poll it in short slices.
+    // True while the focus slot may bring news that PollCursor's wait does
+    // not end for; frames then poll the slot in short slices.
     virtual bool FollowsFocus() const { return false; }
     // The pointer the system shows now (CurrentPointerShape).
     virtual PointerShape PointerShapeNow() const;

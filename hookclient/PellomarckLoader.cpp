@@ -48,6 +48,7 @@ PellomarckLoader::PellomarckLoader(const wchar_t* fileName) {
     InstallHook = Find<InstallHookEntry>(library, "InstallHook");
     UninstallHook = Find<UninstallHookEntry>(library, "UninstallHook");
     PollCursorData = Find<PollCursorDataEntry>(library, "PollCursorData");
+    PollCursorDataOrWake = Find<PollCursorDataOrWakeEntry>(library, "PollCursorDataOrWake");
     GetWindowMessage = Find<GetWindowMessageEntry>(library, "GetWindowMessage");
     ParkCursor = Find<ParkCursorEntry>(library, "ParkCursor");
     ForgetHeldKeys = Find<ForgetHeldKeysEntry>(library, "ForgetHeldKeys");

@@ -1,6 +1,6 @@
 #pragma once
 // Binds the hook library at run time: loads it from the program's own
-// directory and looks up its eight exports. Every caller tests an entry for
+// directory and looks up its nine exports. Every caller tests an entry for
 // null before calling it. Windows only.
 
 #include "hooklib/CursorReport.h"
@@ -15,6 +15,8 @@ public:
     using InstallHookEntry = BOOL(WINAPI*)(HWND target);
     using UninstallHookEntry = BOOL(WINAPI*)();
     using PollCursorDataEntry = Pellomarck::CursorReport*(WINAPI*)(DWORD milliseconds);
+    using PollCursorDataOrWakeEntry = Pellomarck::CursorReport*(WINAPI*)(DWORD milliseconds,
+                                                                         HANDLE wake);
     using GetWindowMessageEntry = UINT(WINAPI*)();
     using ParkCursorEntry = BOOL(WINAPI*)();
     using ForgetHeldKeysEntry = BOOL(WINAPI*)();
@@ -44,6 +46,9 @@ public:
     InstallHookEntry InstallHook = nullptr;
     UninstallHookEntry UninstallHook = nullptr;
     PollCursorDataEntry PollCursorData = nullptr;
+    // PollCursorData whose wait ends also when wake is signalled, so news the
+    // library does not see (the focus tracker's) ends it too.
+    PollCursorDataOrWakeEntry PollCursorDataOrWake = nullptr;
     GetWindowMessageEntry GetWindowMessage = nullptr;
     ParkCursorEntry ParkCursor = nullptr;
     // Has the keyboard hook forget the keys it holds (after a session change).

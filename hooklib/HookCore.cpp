@@ -223,12 +223,20 @@ BOOL LastMouseButton(const HookContext& context, DWORD* tick) {
 }
 
 CursorReport* Poll(HookContext& context, DWORD milliseconds) {
+    return PollOrWake(context, milliseconds, nullptr);
+}
+
+CursorReport* PollOrWake(HookContext& context, DWORD milliseconds, HANDLE wake) {
     SharedHookState& shared = *context.shared;
     if (shared.refreshEvent == nullptr) {
         return context.published; // not installed: nothing to wait for
     }
-    // News and time-out go on alike.
-    WaitForSingleObject(shared.refreshEvent, milliseconds);
+    // News, a wake and the time-out go on alike. A wake that fails at once
+    // must not make the caller spin.
+    const HANDLE events[2] = {shared.refreshEvent, wake};
+    if (wake == nullptr || WaitForMultipleObjects(2, events, FALSE, milliseconds) == WAIT_FAILED) {
+        WaitForSingleObject(shared.refreshEvent, milliseconds);
+    }
     if (!TryLock(shared)) {
         // The previous copy's news was applied already: applied again it
         // could win over newer news from elsewhere.

@@ -20,6 +20,10 @@ struct ScreenPoint {
 BOOL InstallHooks(HookContext& context, HWND target, const HookProcedures& procedures);
 BOOL UninstallHooks(HookContext& context);
 CursorReport* Poll(HookContext& context, DWORD milliseconds);
+// Poll whose wait ends also when wake is signalled (a wait on an auto-reset
+// event takes its signal); a wake handle that cannot be waited on leaves the
+// plain wait.
+CursorReport* PollOrWake(HookContext& context, DWORD milliseconds, HANDLE wake);
 BOOL Park(HookContext& context);
 // Has the keyboard procedure forget the reserved key's hold and every
 // swallowed key-down before its next event; callable from any thread.

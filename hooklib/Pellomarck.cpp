@@ -43,6 +43,10 @@ CursorReport* WINAPI PollCursorData(DWORD milliseconds) {
     return Poll(gContext, milliseconds);
 }
 
+CursorReport* WINAPI PollCursorDataOrWake(DWORD milliseconds, HANDLE wake) {
+    return PollOrWake(gContext, milliseconds, wake);
+}
+
 UINT WINAPI GetWindowMessage() {
     return RefreshMessage(gShared);
 }

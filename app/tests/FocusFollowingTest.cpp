@@ -261,7 +261,7 @@ struct EveryFrameCapture : Orvex::DirectX::FrameCapture {
 class FocusFollowing : public ::testing::Test, public RenderThreadOwner {
 protected:
     void SetUp() override {
-        ASSERT_NE(loader.PollCursorData, nullptr);
+        ASSERT_NE(loader.PollCursorDataOrWake, nullptr);
         hooksReady = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         hooksStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         hooks = std::thread([this] { PumpHooks(); });
@@ -341,8 +341,9 @@ protected:
     HANDLE FrameGate() const override { return gate; }
     HANDLE FrameIdle() const override { return idle; }
     bool HasCursorPoll() const override { return true; }
+    // As the application polls: news of the slot ends the library's wait.
     const Pellomarck::CursorReport* PollCursor(DWORD milliseconds) override {
-        return loader.PollCursorData(milliseconds);
+        return loader.PollCursorDataOrWake(milliseconds, tracker.NewsEvent());
     }
     DWORD PollMilliseconds() const override { return capture.PollMilliseconds(); }
     Orvex::DirectX::CaptureLease CaptureScreen() override { return capture.Acquire(); }
@@ -352,7 +353,6 @@ protected:
     const FocusBounds& Bounds() const override { return bounds; }
     Raster::ColourEffect CursorColour() const override { return Raster::kNoEffect; }
     bool ReadFocusNews(Focus::FocusNews& news) const override { return tracker.Read(news); }
-    bool FollowsFocus() const override { return true; }
 
     HANDLE gate = CreateEventW(nullptr, TRUE, TRUE, nullptr);
     HANDLE idle = CreateEventW(nullptr, TRUE, TRUE, nullptr);

@@ -1,7 +1,7 @@
-// Frames while the focus slot is followed: the hook library's wait cannot
-// see the slot, so a frame waits for news in slices and ends its wait as
-// soon as the slot has a record it has not seen. The library's poll is a
-// double that never has news.
+// Frames while the focus slot is followed and the poll cannot wait for it:
+// a frame waits for news in slices and ends its wait as soon as the slot has
+// a record it has not seen. The library's poll is a double that never has
+// news. And the slot's news event, on which the application's poll waits.
 #include "app/FocusSlot.h"
 #include "app/RenderThread.h"
 
@@ -135,6 +135,24 @@ TEST_F(SlicedPoll, QuietFrameWaitsTheWholePollAndSlotNewsEndsTheWait) {
     }
     EXPECT_EQ(lens.focusX.load(), 300);
     EXPECT_EQ(lens.focusY.load(), 200);
+}
+
+// The slot's news event: one signal for any number of records taken since
+// the last wait, none for a record older than the one it holds.
+TEST(FocusSlotNews, EveryRecordTakenSignalsTheEventAndAnOlderOneDoesNot) {
+    Focus::FocusSlot slot;
+    const HANDLE news = slot.NewsEvent();
+    ASSERT_NE(news, nullptr);
+    EXPECT_EQ(WaitForSingleObject(news, 0), WAIT_TIMEOUT);
+    slot.Publish(Pellomarck::Caret, nullptr, {10, 20}, 200);
+    slot.Publish(Pellomarck::Caret, nullptr, {30, 40}, 300);
+    EXPECT_EQ(WaitForSingleObject(news, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(news, 0), WAIT_TIMEOUT) << "auto-reset: one wait takes it";
+    slot.Publish(Pellomarck::Caret, nullptr, {50, 60}, 100);
+    EXPECT_EQ(WaitForSingleObject(news, 0), WAIT_TIMEOUT);
+    Focus::FocusNews record;
+    ASSERT_TRUE(slot.TryRead(record));
+    EXPECT_EQ(record.point.x, 30);
 }
 
 } // namespace

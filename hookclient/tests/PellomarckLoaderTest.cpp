@@ -21,19 +21,24 @@ std::wstring ModulePath(HMODULE module) {
     return path;
 }
 
-// Which of the module and the eight entries a loader holds, in their order.
-using Found = std::array<bool, 9>;
+// Which of the module and the nine entries a loader holds, in their order.
+using Found = std::array<bool, 10>;
 
 Found Present(const PellomarckLoader& loader) {
-    return Found{loader.Module() != nullptr,         loader.InstallHook != nullptr,
-                 loader.UninstallHook != nullptr,    loader.PollCursorData != nullptr,
-                 loader.GetWindowMessage != nullptr, loader.ParkCursor != nullptr,
-                 loader.ForgetHeldKeys != nullptr,   loader.RenewHooks != nullptr,
+    return Found{loader.Module() != nullptr,
+                 loader.InstallHook != nullptr,
+                 loader.UninstallHook != nullptr,
+                 loader.PollCursorData != nullptr,
+                 loader.PollCursorDataOrWake != nullptr,
+                 loader.GetWindowMessage != nullptr,
+                 loader.ParkCursor != nullptr,
+                 loader.ForgetHeldKeys != nullptr,
+                 loader.RenewHooks != nullptr,
                  loader.MouseButtonTime != nullptr};
 }
 
-constexpr Found kEverything{true, true, true, true, true, true, true, true, true};
-constexpr Found kNothing{false, false, false, false, false, false, false, false, false};
+constexpr Found kEverything{true, true, true, true, true, true, true, true, true, true};
+constexpr Found kNothing{false, false, false, false, false, false, false, false, false, false};
 
 TEST(PellomarckLoader, LoadsTheLibraryFromTheProgramsDirectory) {
     const PellomarckLoader loader;
@@ -51,8 +56,9 @@ TEST(PellomarckLoader, MissingLibraryLeavesEveryEntryNull) {
 
 TEST(PellomarckLoader, MissingExportLeavesOnlyThatEntryNull) {
     const PellomarckLoader loader(HookTest::kFakeLibrary);
-    // No ParkCursor, ForgetHeldKeys or MouseButtonTime.
-    EXPECT_EQ(Present(loader), (Found{true, true, true, true, true, false, false, true, false}));
+    // No PollCursorDataOrWake, ParkCursor, ForgetHeldKeys or MouseButtonTime.
+    EXPECT_EQ(Present(loader),
+              (Found{true, true, true, true, false, true, false, false, true, false}));
 }
 
 // A library of that name in the current directory (or anywhere on the search

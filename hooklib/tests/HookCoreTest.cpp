@@ -8,6 +8,7 @@
 #include "tests/support/Await.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <thread>
@@ -267,6 +268,35 @@ TEST_F(PrivateHookState, HooksDropTheirObservationWhileTheLockIsHeld) {
     EXPECT_EQ(report->kind, Pointer);
     EXPECT_EQ(tracking.kind, None);
     EXPECT_FALSE(IsSignalled(shared.refreshEvent));
+}
+
+// The poll that also ends on a wake of the caller's (the focus tracker's
+// auto-reset event): the wake takes nothing from the news, and a wake that
+// cannot be waited on still leaves the wait for news (a poll that returned at
+// once would make frames spin). Every wait here is far longer than the test.
+TEST_F(PrivateHookState, PollEndsOnTheCallersWakeAndWithoutOneStillWaitsForNews) {
+    const HANDLE wake = CreateEventW(nullptr, FALSE, TRUE, nullptr);
+    ASSERT_NE(wake, nullptr);
+    published.kind = Caret;
+    EXPECT_EQ(PollOrWake(context, 60000, wake), &published);
+    EXPECT_FALSE(IsSignalled(wake)) << "the poll ended for another reason than its wake";
+    EXPECT_EQ(published.kind, None);
+
+    SetEvent(wake);
+    EXPECT_EQ(Mouse(WM_MOUSEMOVE), 0);
+    EXPECT_EQ(PollOrWake(context, 60000, wake)->kind, Pointer);
+    EXPECT_FALSE(IsSignalled(shared.refreshEvent));
+
+    // No object has this handle value; the news comes while the poll waits.
+    const HANDLE broken = reinterpret_cast<HANDLE>(std::uintptr_t{0x7FFFFFF0});
+    std::thread writer([&] {
+        Sleep(200);
+        Mouse(WM_MOUSEMOVE);
+    });
+    const CursorReport* report = PollOrWake(context, 60000, broken);
+    writer.join();
+    EXPECT_EQ(report->kind, Pointer);
+    CloseHandle(wake);
 }
 
 // The system has not moved the pointer yet when the hook runs: the report

@@ -1,11 +1,13 @@
-// glimra-e2e-driver [--rate MOVES-PER-SECOND] [--frames N] [--mode MODE] PROGRAM.exe PROBE.exe
+// glimra-e2e-driver [--rate MOVES-PER-SECOND] [--frames N] [--mode MODE] [--idle SECONDS]
+//                   [--idle-only] PROGRAM.exe PROBE.exe
 //
 // Measures the benchmark build of Glimra (PROGRAM.exe, see StandIns.h) in
 // the running Wine session: starts it with `wine` in the stand-ins' MODE
 // (instant, overlay-60hz or window-60hz), reads the line its output stand-in
 // writes for every presented frame, moves the pointer with XTest from this
 // one connected client, and prints
-//  - frames presented per second and CPU with no input;
+//  - frames presented per second and CPU with no input (for SECONDS, 5 by
+//    default; with --idle-only nothing else is measured);
 //  - the time from single pointer moves to the first frame that shows them;
 //  - under continuous motion: frames per second, moves per second issued,
 //    and the time from each move to the first frame that shows it or a
@@ -294,10 +296,31 @@ std::string Mebibytes(unsigned long bytes) {
     return text;
 }
 
+// Asks the program to quit through the probe and answers its exit code, or
+// why there is none; a program that has not ended after 30 s is killed.
+std::string Quit(const char* probe, pid_t child) {
+    const int probeResult =
+        std::system((std::string("wine '") + probe + "' quit >/dev/null 2>&1").c_str());
+    int status = 0;
+    bool exited = false;
+    for (int i = 0; i < 300 && !exited; ++i) {
+        exited = waitpid(child, &status, WNOHANG) == child;
+        if (!exited) {
+            SleepFor(0.1);
+        }
+    }
+    if (!exited) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    return probeResult == 0 && exited && WIFEXITED(status) ? std::to_string(WEXITSTATUS(status))
+                                                           : "none (ended by the benchmark)";
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: glimra-e2e-driver [--rate MOVES-PER-SECOND] [--frames N] [--mode MODE] "
-                 "PROGRAM.exe PROBE.exe\n");
+                 "[--idle SECONDS] [--idle-only] PROGRAM.exe PROBE.exe\n");
     return 2;
 }
 
@@ -307,19 +330,32 @@ int main(int argc, char** argv) {
     double rate = 500;
     unsigned targetFrames = 10000;
     std::string mode = "instant";
+    double idleSeconds = 5.0;
+    bool idleOnly = false;
     int argument = 1;
-    for (; argument + 1 < argc && argv[argument][0] == '-'; argument += 2) {
-        if (std::strcmp(argv[argument], "--rate") == 0) {
-            rate = std::atof(argv[argument + 1]);
-        } else if (std::strcmp(argv[argument], "--frames") == 0) {
-            targetFrames = unsigned(std::atoi(argv[argument + 1]));
-        } else if (std::strcmp(argv[argument], "--mode") == 0) {
-            mode = argv[argument + 1];
+    for (; argument < argc && argv[argument][0] == '-'; ++argument) {
+        const char* option = argv[argument];
+        if (std::strcmp(option, "--idle-only") == 0) {
+            idleOnly = true;
+            continue;
+        }
+        if (argument + 1 == argc) {
+            return Usage();
+        }
+        const char* value = argv[++argument];
+        if (std::strcmp(option, "--idle") == 0) {
+            idleSeconds = std::atof(value);
+        } else if (std::strcmp(option, "--rate") == 0) {
+            rate = std::atof(value);
+        } else if (std::strcmp(option, "--frames") == 0) {
+            targetFrames = unsigned(std::atoi(value));
+        } else if (std::strcmp(option, "--mode") == 0) {
+            mode = value;
         } else {
             return Usage();
         }
     }
-    if (argc - argument != 2 || rate <= 0 || targetFrames == 0) {
+    if (argc - argument != 2 || rate <= 0 || targetFrames == 0 || idleSeconds <= 0) {
         return Usage();
     }
     const char* program = argv[argument];
@@ -396,7 +432,6 @@ int main(int argc, char** argv) {
                         last.x, last.y, startX, startY);
         }
     }
-    const double idleSeconds = 5.0;
     const std::int64_t idleStart = Now();
     const double cpuBefore = CpuSeconds(measured);
     const double serverBefore = CpuSeconds(server);
@@ -407,6 +442,19 @@ int main(int argc, char** argv) {
     const double idleElapsed = double(idleEnd - idleStart) / 1e9;
     const std::size_t idleFrames =
         FramesBetween(reports, reports.FramesSoFar(), idleStart, idleEnd);
+    if (idleOnly) {
+        const std::string exitCode = Quit(probe, child);
+        reader.join();
+        XCloseDisplay(display);
+        std::printf("\nGlimra benchmark build at %d x %d, stand-ins: %s, %.0f s with no input\n\n",
+                    width, height, mode.c_str(), idleElapsed);
+        std::printf("| measure | value |\n| --- | ---: |\n");
+        std::printf("| frames per second, no input | %.1f |\n", double(idleFrames) / idleElapsed);
+        std::printf("| CPU with no input, Glimra / wineserver (%% of one core) | %.2f / %.2f |\n",
+                    100 * idleCpu / idleElapsed, 100 * idleServerCpu / idleElapsed);
+        std::printf("| exit code after the quit command | %s |\n", exitCode.c_str());
+        return 0;
+    }
 
     // Single moves, apart enough for each to be drawn on its own.
     long index = 0;
@@ -449,20 +497,7 @@ int main(int argc, char** argv) {
     const double motionServerCpu = CpuSeconds(server) - serverMotionBefore;
     SleepFor(0.5); // the last moves' frames
 
-    const int probeResult =
-        std::system((std::string("wine '") + probe + "' quit >/dev/null 2>&1").c_str());
-    int status = 0;
-    bool exited = false;
-    for (int i = 0; i < 300 && !exited; ++i) {
-        exited = waitpid(child, &status, WNOHANG) == child;
-        if (!exited) {
-            SleepFor(0.1);
-        }
-    }
-    if (!exited) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-    }
+    const std::string exitCode = Quit(probe, child);
     reader.join();
     XCloseDisplay(display);
 
@@ -540,9 +575,6 @@ int main(int argc, char** argv) {
                     Mebibytes(b.workingSet).c_str(), Mebibytes(c.workingSet).c_str());
     }
     std::printf("| frames presented in all | %u |\n", lastFrame);
-    std::printf("| exit code after the quit command | %s |\n",
-                probeResult == 0 && exited && WIFEXITED(status)
-                    ? std::to_string(WEXITSTATUS(status)).c_str()
-                    : "none (ended by the benchmark)");
+    std::printf("| exit code after the quit command | %s |\n", exitCode.c_str());
     return 0;
 }
