@@ -57,6 +57,38 @@ void SharpRow(const PixelBuffer& source, std::uint32_t row, std::size_t width, s
     // From pixel -1 to pixel sw.
     Between(padded, padded + 4, padded + 8, tables.paddedBetween, sourceBytes + 8, level);
 
+    // Exactly two or four times: pixel z k + s takes pixel k at the phase of
+    // destination pixel s.
+    const std::size_t zoom = width % sw == 0 ? width / sw : 0;
+    if (level != SimdLevel::None && (zoom == 2 || zoom == 4)) {
+        std::int16_t slotPhases[4];
+        for (std::size_t s = 0; s < zoom; ++s) {
+            slotPhases[s] = tables.phases[4 * s];
+        }
+        std::size_t k = 0;
+        if (level == SimdLevel::Avx2) {
+            k = zoom == 2
+                    ? SharpAlongTwiceAvx2(padded, tables.paddedBetween, slotPhases, out, sw, gain)
+                    : SharpAlongFourTimesAvx2(padded, tables.paddedBetween, slotPhases, out, sw,
+                                              gain);
+        } else {
+            k = zoom == 2
+                    ? SharpAlongTwiceSse2(padded, tables.paddedBetween, slotPhases, out, sw, gain)
+                    : SharpAlongFourTimesSse2(padded, tables.paddedBetween, slotPhases, out, sw,
+                                              gain);
+        }
+        for (std::size_t at = 4 * k; at < sourceBytes; ++at) {
+            const SharpTap tap = MakeSharpTap(padded[at], padded[at + 4], padded[at + 8],
+                                              padded[at + 12], padded[at + 16], gain);
+            const std::size_t pixel = at / 4;
+            for (std::size_t s = 0; s < zoom; ++s) {
+                out[4 * (zoom * pixel + s) + at % 4] =
+                    static_cast<std::uint8_t>(SharpValue(tap, slotPhases[s]));
+            }
+        }
+        return;
+    }
+
     const SharpPlanes& taps = tables.taps;
     std::size_t k = 0;
     if (level == SimdLevel::Avx2) {
@@ -230,6 +262,22 @@ std::size_t SharpAlongSse2(const std::uint8_t*, const std::uint8_t*, const Sharp
 }
 std::size_t SharpAlongAvx2(const std::uint8_t*, const std::uint8_t*, const SharpPlanes&,
                            std::size_t, std::int32_t) {
+    return 0;
+}
+std::size_t SharpAlongTwiceSse2(const std::uint8_t*, const std::uint8_t*, const std::int16_t*,
+                                std::uint8_t*, std::size_t, std::int32_t) {
+    return 0;
+}
+std::size_t SharpAlongTwiceAvx2(const std::uint8_t*, const std::uint8_t*, const std::int16_t*,
+                                std::uint8_t*, std::size_t, std::int32_t) {
+    return 0;
+}
+std::size_t SharpAlongFourTimesSse2(const std::uint8_t*, const std::uint8_t*, const std::int16_t*,
+                                    std::uint8_t*, std::size_t, std::int32_t) {
+    return 0;
+}
+std::size_t SharpAlongFourTimesAvx2(const std::uint8_t*, const std::uint8_t*, const std::int16_t*,
+                                    std::uint8_t*, std::size_t, std::int32_t) {
     return 0;
 }
 std::size_t SharpRowSse2(const SharpPlanes&, const std::uint32_t*, const std::int16_t*,

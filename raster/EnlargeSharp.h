@@ -32,6 +32,22 @@ std::size_t SharpAlongSse2(const std::uint8_t* padded, const std::uint8_t* betwe
                            const SharpPlanes& taps, std::size_t pixels, std::int32_t gain);
 std::size_t SharpAlongAvx2(const std::uint8_t* padded, const std::uint8_t* between,
                            const SharpPlanes& taps, std::size_t pixels, std::int32_t gain);
+// Along a row enlarged exactly two or four times: the values of destination
+// pixels 0 ... 2 pixels - 1 (or 4 pixels - 1) straight from the padded row
+// and its masks, pixel z k + s at scaled phase phases[s]. Returns the source
+// pixels done.
+std::size_t SharpAlongTwiceSse2(const std::uint8_t* padded, const std::uint8_t* between,
+                                const std::int16_t* phases, std::uint8_t* out, std::size_t pixels,
+                                std::int32_t gain);
+std::size_t SharpAlongTwiceAvx2(const std::uint8_t* padded, const std::uint8_t* between,
+                                const std::int16_t* phases, std::uint8_t* out, std::size_t pixels,
+                                std::int32_t gain);
+std::size_t SharpAlongFourTimesSse2(const std::uint8_t* padded, const std::uint8_t* between,
+                                    const std::int16_t* phases, std::uint8_t* out,
+                                    std::size_t pixels, std::int32_t gain);
+std::size_t SharpAlongFourTimesAvx2(const std::uint8_t* padded, const std::uint8_t* between,
+                                    const std::int16_t* phases, std::uint8_t* out,
+                                    std::size_t pixels, std::int32_t gain);
 // Destination pixel j from the taps of source pixel nearest[j] at the four
 // scaled phases at phases + 4 j, one byte a channel. The AVX2 kernel takes the
 // taps of four destination pixels (eight of lo and hi) from the eight 32-bit

@@ -26,6 +26,18 @@ std::size_t SharpAlongAvx2(const std::uint8_t* padded, const std::uint8_t* betwe
                                   gain);
 }
 
+std::size_t SharpAlongTwiceAvx2(const std::uint8_t* padded, const std::uint8_t* between,
+                                const std::int16_t* phases, std::uint8_t* out, std::size_t pixels,
+                                std::int32_t gain) {
+    return SharpAlongWholeKernel<Avx2, 2>(padded, between, phases, out, pixels, gain);
+}
+
+std::size_t SharpAlongFourTimesAvx2(const std::uint8_t* padded, const std::uint8_t* between,
+                                    const std::int16_t* phases, std::uint8_t* out,
+                                    std::size_t pixels, std::int32_t gain) {
+    return SharpAlongWholeKernel<Avx2, 4>(padded, between, phases, out, pixels, gain);
+}
+
 std::size_t SharpRowAvx2(const SharpPlanes& taps, const std::uint32_t* nearest,
                          const std::int32_t* wordIndices, const std::int32_t* pixelIndices,
                          const std::int16_t* phases, std::uint8_t* out, std::size_t pixels) {

@@ -206,4 +206,74 @@ std::size_t SharpAlongKernel(const std::uint8_t* padded, const std::uint8_t* bet
                : SharpAlongPixels<V, false>(padded, between, lo, hi, base, step, pixels, gains);
 }
 
+// Along a row enlarged exactly Zoom (2 or 4) times: destination pixel
+// Zoom k + s takes source pixel k at scaled phase phases[s], the same for
+// every k, so the taps are used straight from the registers and each
+// vector's values are spread by interleaving. Sources as SharpAlongPixels;
+// returns the source pixels done.
+template <class V, int Zoom, bool SmallGain>
+std::size_t SharpAlongWholePixels(const std::uint8_t* padded, const std::uint8_t* between,
+                                  const std::int16_t* phases, std::uint8_t* out, std::size_t pixels,
+                                  const SharpGains<V>& gains) {
+    static_assert(Zoom == 2 || Zoom == 4);
+    constexpr std::size_t bytes = 4 * V::kPixels;
+    typename V::Vector phase[Zoom];
+    for (int s = 0; s < Zoom; ++s) {
+        phase[s] = V::Set16(static_cast<std::uint16_t>(phases[s]));
+    }
+    std::size_t k = 0;
+    for (; k + V::kPixels <= pixels; k += V::kPixels) {
+        const std::size_t at = 4 * k;
+        const SharpVectorTaps<V> taps = MakeSharpVectorTaps<V, SmallGain>(
+            V::Load(padded + at + 4), V::Load(padded + at + 8), V::Load(padded + at + 12),
+            V::Load(between + at), V::Load(between + at + 4), V::Load(between + at + 8), gains);
+        typename V::Vector values[Zoom];
+        for (int s = 0; s < Zoom; ++s) {
+            values[s] = SharpBytes<V>(taps.lowBase, taps.lowStep, phase[s], taps.highBase,
+                                      taps.highStep, phase[s], taps.lo, taps.hi);
+        }
+        std::uint8_t* to = out + Zoom * at;
+        if constexpr (Zoom == 2) {
+            const auto first = V::UnpackLow32(values[0], values[1]);
+            const auto second = V::UnpackHigh32(values[0], values[1]);
+            V::Store(to, V::FirstOfHalves(first, second));
+            V::Store(to + bytes, V::SecondOfHalves(first, second));
+        } else {
+            const auto low01 = V::UnpackLow32(values[0], values[1]);
+            const auto low23 = V::UnpackLow32(values[2], values[3]);
+            const auto high01 = V::UnpackHigh32(values[0], values[1]);
+            const auto high23 = V::UnpackHigh32(values[2], values[3]);
+            // Source pixels 0 ... 3 of each 128-bit lane, all four phases each.
+            const auto pixel0 = V::UnpackLow64(low01, low23);
+            const auto pixel1 = V::UnpackHigh64(low01, low23);
+            const auto pixel2 = V::UnpackLow64(high01, high23);
+            const auto pixel3 = V::UnpackHigh64(high01, high23);
+            if constexpr (V::kPixels == 4) {
+                // One 128-bit lane: the four pixels in order.
+                V::Store(to, pixel0);
+                V::Store(to + bytes, pixel1);
+                V::Store(to + 2 * bytes, pixel2);
+                V::Store(to + 3 * bytes, pixel3);
+            } else {
+                // Two: pixels 0 ... 3 from the first lanes, 4 ... 7 from the second.
+                V::Store(to, V::FirstOfHalves(pixel0, pixel1));
+                V::Store(to + bytes, V::FirstOfHalves(pixel2, pixel3));
+                V::Store(to + 2 * bytes, V::SecondOfHalves(pixel0, pixel1));
+                V::Store(to + 3 * bytes, V::SecondOfHalves(pixel2, pixel3));
+            }
+        }
+    }
+    return k;
+}
+
+template <class V, int Zoom>
+std::size_t SharpAlongWholeKernel(const std::uint8_t* padded, const std::uint8_t* between,
+                                  const std::int16_t* phases, std::uint8_t* out, std::size_t pixels,
+                                  std::int32_t gain) {
+    const SharpGains<V> gains(gain);
+    return gains.small
+               ? SharpAlongWholePixels<V, Zoom, true>(padded, between, phases, out, pixels, gains)
+               : SharpAlongWholePixels<V, Zoom, false>(padded, between, phases, out, pixels, gains);
+}
+
 } // namespace Raster::Detail

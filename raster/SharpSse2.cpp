@@ -26,6 +26,18 @@ std::size_t SharpAlongSse2(const std::uint8_t* padded, const std::uint8_t* betwe
                                   gain);
 }
 
+std::size_t SharpAlongTwiceSse2(const std::uint8_t* padded, const std::uint8_t* between,
+                                const std::int16_t* phases, std::uint8_t* out, std::size_t pixels,
+                                std::int32_t gain) {
+    return SharpAlongWholeKernel<Sse2, 2>(padded, between, phases, out, pixels, gain);
+}
+
+std::size_t SharpAlongFourTimesSse2(const std::uint8_t* padded, const std::uint8_t* between,
+                                    const std::int16_t* phases, std::uint8_t* out,
+                                    std::size_t pixels, std::int32_t gain) {
+    return SharpAlongWholeKernel<Sse2, 4>(padded, between, phases, out, pixels, gain);
+}
+
 std::size_t SharpRowSse2(const SharpPlanes& taps, const std::uint32_t* nearest,
                          const std::int16_t* phases, std::uint8_t* out, std::size_t pixels) {
     // The words of destination pixels j and j + 1 from their nearest source

@@ -38,6 +38,10 @@ struct Sse2 {
     static Vector PackSigned32(Vector a, Vector b) { return _mm_packs_epi32(a, b); }
     static Vector UnpackLow16(Vector a, Vector b) { return _mm_unpacklo_epi16(a, b); }
     static Vector UnpackHigh16(Vector a, Vector b) { return _mm_unpackhi_epi16(a, b); }
+    static Vector UnpackLow32(Vector a, Vector b) { return _mm_unpacklo_epi32(a, b); }
+    static Vector UnpackHigh32(Vector a, Vector b) { return _mm_unpackhi_epi32(a, b); }
+    static Vector UnpackLow64(Vector a, Vector b) { return _mm_unpacklo_epi64(a, b); }
+    static Vector UnpackHigh64(Vector a, Vector b) { return _mm_unpackhi_epi64(a, b); }
     static Vector Add16(Vector a, Vector b) { return _mm_add_epi16(a, b); }
     static Vector Sub16(Vector a, Vector b) { return _mm_sub_epi16(a, b); }
     static Vector Min16(Vector a, Vector b) { return _mm_min_epi16(a, b); }
