@@ -51,6 +51,10 @@ struct Avx2 {
     static Vector MaxUnsigned8(Vector a, Vector b) { return _mm256_max_epu8(a, b); }
     // Unsigned, held at 0.
     static Vector SubtractSaturated8(Vector a, Vector b) { return _mm256_subs_epu8(a, b); }
+    // Unsigned, held at 255.
+    static Vector AddSaturated8(Vector a, Vector b) { return _mm256_adds_epu8(a, b); }
+    // Modulo 256.
+    static Vector Sub8(Vector a, Vector b) { return _mm256_sub_epi8(a, b); }
     static Vector Equal8(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
     static Vector Average8(Vector a, Vector b) { return _mm256_avg_epu8(a, b); }
     // The 16-bit lanes of the low and the high unpack of one vector of bytes,

@@ -210,6 +210,8 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
         }
         return mask;
     };
+    // Every band two rows at the phases and gain SharpBandTwice works with.
+    const bool twiceDown = dh == 2u * sh;
     std::uint32_t i = 0;
     while (i < dh) {
         // One band: the destination rows whose nearest source row is k.
@@ -233,7 +235,11 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
         }
         std::uint8_t* out = destination.bits + std::size_t{i} * destination.pitch;
         std::size_t x = 0;
-        if (level == SimdLevel::Avx2) {
+        if (twiceDown && level == SimdLevel::Avx2) {
+            x = SharpBandTwiceAvx2(rows + 1, masks, out, destination.pitch, dw);
+        } else if (twiceDown && level == SimdLevel::Sse2) {
+            x = SharpBandTwiceSse2(rows + 1, masks, out, destination.pitch, dw);
+        } else if (level == SimdLevel::Avx2) {
             x = SharpBandAvx2(rows + 1, masks, out, destination.pitch, tables.bandPhases, count, dw,
                               downGain);
         } else if (level == SimdLevel::Sse2) {
@@ -256,6 +262,14 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
 #if !defined(GLIMRA_X86_KERNELS)
 // Without x86 kernels ActiveSimd() is None and the enlargement never calls
 // these; they exist so the portable build links. Each does no pixel.
+std::size_t SharpBandTwiceSse2(const std::uint8_t* const[3], const std::uint8_t* const[3],
+                               std::uint8_t*, std::size_t, std::size_t) {
+    return 0;
+}
+std::size_t SharpBandTwiceAvx2(const std::uint8_t* const[3], const std::uint8_t* const[3],
+                               std::uint8_t*, std::size_t, std::size_t) {
+    return 0;
+}
 std::size_t SharpAlongSse2(const std::uint8_t*, const std::uint8_t*, const SharpPlanes&,
                            std::size_t, std::int32_t) {
     return 0;

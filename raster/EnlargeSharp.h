@@ -17,6 +17,15 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
 // Kernels over whole groups of pixels (EnlargeSharp.cpp has their scalar
 // twins); each returns how many pixels it did, the caller finishes the row.
 
+// Down one band of a picture enlarged exactly twice down: its two rows, as
+// SharpBand makes them.
+std::size_t SharpBandTwiceSse2(const std::uint8_t* const rows[3],
+                               const std::uint8_t* const between[3], std::uint8_t* out,
+                               std::size_t pitch, std::size_t pixels);
+std::size_t SharpBandTwiceAvx2(const std::uint8_t* const rows[3],
+                               const std::uint8_t* const between[3], std::uint8_t* out,
+                               std::size_t pitch, std::size_t pixels);
+
 // The taps of the source pixels of one row, pixel by pixel: lo and hi one
 // byte a channel, base and step one 16-bit word a channel (four a pixel).
 struct SharpPlanes {

@@ -134,6 +134,70 @@ SharpBytes(typename V::Vector lowBase, typename V::Vector lowStep, typename V::V
     return V::MinUnsigned8(V::MaxUnsigned8(values, lo), hi);
 }
 
+// Both values of a vector of channels enlarged exactly twice, before the
+// centre (scaled phase -8192) and after it (+8192), with the edge gain of
+// that zoom (256), worked out on bytes: the arithmetic of SharpValue reduces
+// there to 2m - r before and 2m - l after an edge, and m + floor(-change / 8)
+// before and m + floor(change / 8) after a gradient (change = r - l), each
+// clamped to lo ... hi. Sources as MakeSharpVectorTaps.
+template <class V>
+[[gnu::always_inline]] inline void
+SharpTwiceBytes(typename V::Vector l, typename V::Vector m, typename V::Vector r,
+                typename V::Vector lBetween, typename V::Vector mBetween,
+                typename V::Vector rBetween, typename V::Vector& before,
+                typename V::Vector& after) {
+    const auto lo = V::MinUnsigned8(V::MinUnsigned8(l, m), r);
+    const auto hi = V::MaxUnsigned8(V::MaxUnsigned8(l, m), r);
+    const auto onSlope = V::Or(lBetween, rBetween);
+    const auto gradient = V::And(mBetween, onSlope);
+    const auto edge = V::AndNot(onSlope, mBetween);
+    // 2m - l as m + (m - l) or m - (l - m), whichever is not negative.
+    const auto edgeAfter = V::SubtractSaturated8(V::AddSaturated8(m, V::SubtractSaturated8(m, l)),
+                                                 V::SubtractSaturated8(l, m));
+    const auto edgeBefore = V::SubtractSaturated8(V::AddSaturated8(m, V::SubtractSaturated8(m, r)),
+                                                  V::SubtractSaturated8(r, m));
+    // On a gradient |change| = hi - lo, at least 1; its eighth rounded down,
+    // and rounded up as 32 - (256 - |change|) / 8.
+    const auto size = V::SubtractSaturated8(hi, lo);
+    const auto fiveBits = V::Set32(0x1F1F1F1Fu);
+    const auto eighth = V::And(V::ShiftRight16(size, 3), fiveBits);
+    const auto eighthUp = V::Sub8(V::Set32(0x20202020u),
+                                  V::And(V::ShiftRight16(V::Sub8(V::Set32(0), size), 3), fiveBits));
+    const auto plus = V::AddSaturated8(m, eighth);
+    const auto minus = V::SubtractSaturated8(m, eighthUp);
+    // Rising (r the largest of the three) or falling.
+    const auto rising = V::Equal8(r, hi);
+    after = V::Select(edge, edgeAfter, V::Select(gradient, V::Select(rising, plus, minus), m));
+    before = V::Select(edge, edgeBefore, V::Select(gradient, V::Select(rising, minus, plus), m));
+    after = V::MinUnsigned8(V::MaxUnsigned8(after, lo), hi);
+    before = V::MinUnsigned8(V::MaxUnsigned8(before, lo), hi);
+}
+
+// A band of a picture enlarged exactly twice down: its two rows, at out and
+// out + pitch, as SharpBandPixels would make them.
+template <class V>
+std::size_t SharpBandTwiceKernel(const std::uint8_t* const rows[3],
+                                 const std::uint8_t* const between[3], std::uint8_t* out,
+                                 std::size_t pitch, std::size_t pixels) {
+    const std::uint8_t* const above = rows[0];
+    const std::uint8_t* const centre = rows[1];
+    const std::uint8_t* const below = rows[2];
+    const std::uint8_t* const aboveBetween = between[0];
+    const std::uint8_t* const centreBetween = between[1];
+    const std::uint8_t* const belowBetween = between[2];
+    std::size_t x = 0;
+    for (; x + V::kPixels <= pixels; x += V::kPixels) {
+        const std::size_t at = 4 * x;
+        typename V::Vector before, after;
+        SharpTwiceBytes<V>(V::Load(above + at), V::Load(centre + at), V::Load(below + at),
+                           V::Load(aboveBetween + at), V::Load(centreBetween + at),
+                           V::Load(belowBetween + at), before, after);
+        V::Store(out + at, before);
+        V::Store(out + pitch + at, after);
+    }
+    return x;
+}
+
 // Down the columns of one band: destination rows 0 ... count - 1 (at out,
 // out + pitch, ...) all take source row 1 of rows[0 ... 2] (one byte a
 // channel) as their nearest, at scaled phases[0 ... count - 1]; between[k] is
@@ -143,12 +207,20 @@ template <class V, bool SmallGain>
 std::size_t SharpBandPixels(const std::uint8_t* const rows[3], const std::uint8_t* const between[3],
                             std::uint8_t* out, std::size_t pitch, const std::int32_t* phases,
                             std::size_t count, std::size_t pixels, const SharpGains<V>& gains) {
+    // Held apart from the arrays, which the stores could otherwise change.
+    const std::uint8_t* const above = rows[0];
+    const std::uint8_t* const centre = rows[1];
+    const std::uint8_t* const below = rows[2];
+    const std::uint8_t* const aboveBetween = between[0];
+    const std::uint8_t* const centreBetween = between[1];
+    const std::uint8_t* const belowBetween = between[2];
     std::size_t x = 0;
     for (; x + V::kPixels <= pixels; x += V::kPixels) {
         const std::size_t at = 4 * x;
         const SharpVectorTaps<V> taps = MakeSharpVectorTaps<V, SmallGain>(
-            V::Load(rows[0] + at), V::Load(rows[1] + at), V::Load(rows[2] + at),
-            V::Load(between[0] + at), V::Load(between[1] + at), V::Load(between[2] + at), gains);
+            V::Load(above + at), V::Load(centre + at), V::Load(below + at),
+            V::Load(aboveBetween + at), V::Load(centreBetween + at), V::Load(belowBetween + at),
+            gains);
         std::uint8_t* row = out + at;
         for (std::size_t i = 0; i < count; ++i, row += pitch) {
             const auto phase = V::Set16(static_cast<std::uint16_t>(phases[i]));
@@ -208,7 +280,8 @@ std::size_t SharpAlongKernel(const std::uint8_t* padded, const std::uint8_t* bet
 
 // Along a row enlarged exactly Zoom (2 or 4) times: destination pixel
 // Zoom k + s takes source pixel k at scaled phase phases[s], the same for
-// every k, so the taps are used straight from the registers and each
+// every k, so the taps are used straight from the registers (twice: as
+// SharpTwiceBytes, whose phases and gain those of that zoom are) and each
 // vector's values are spread by interleaving. Sources as SharpAlongPixels;
 // returns the source pixels done.
 template <class V, int Zoom, bool SmallGain>
@@ -224,13 +297,22 @@ std::size_t SharpAlongWholePixels(const std::uint8_t* padded, const std::uint8_t
     std::size_t k = 0;
     for (; k + V::kPixels <= pixels; k += V::kPixels) {
         const std::size_t at = 4 * k;
-        const SharpVectorTaps<V> taps = MakeSharpVectorTaps<V, SmallGain>(
-            V::Load(padded + at + 4), V::Load(padded + at + 8), V::Load(padded + at + 12),
-            V::Load(between + at), V::Load(between + at + 4), V::Load(between + at + 8), gains);
+        const auto l = V::Load(padded + at + 4);
+        const auto m = V::Load(padded + at + 8);
+        const auto r = V::Load(padded + at + 12);
+        const auto lBetween = V::Load(between + at);
+        const auto mBetween = V::Load(between + at + 4);
+        const auto rBetween = V::Load(between + at + 8);
         typename V::Vector values[Zoom];
-        for (int s = 0; s < Zoom; ++s) {
-            values[s] = SharpBytes<V>(taps.lowBase, taps.lowStep, phase[s], taps.highBase,
-                                      taps.highStep, phase[s], taps.lo, taps.hi);
+        if constexpr (Zoom == 2) {
+            SharpTwiceBytes<V>(l, m, r, lBetween, mBetween, rBetween, values[0], values[1]);
+        } else {
+            const SharpVectorTaps<V> taps =
+                MakeSharpVectorTaps<V, SmallGain>(l, m, r, lBetween, mBetween, rBetween, gains);
+            for (int s = 0; s < Zoom; ++s) {
+                values[s] = SharpBytes<V>(taps.lowBase, taps.lowStep, phase[s], taps.highBase,
+                                          taps.highStep, phase[s], taps.lo, taps.hi);
+            }
         }
         std::uint8_t* to = out + Zoom * at;
         if constexpr (Zoom == 2) {

@@ -20,6 +20,12 @@ std::size_t SharpBandSse2(const std::uint8_t* const rows[3], const std::uint8_t*
     return SharpBandKernel<Sse2>(rows, between, out, pitch, phases, count, pixels, gain);
 }
 
+std::size_t SharpBandTwiceSse2(const std::uint8_t* const rows[3],
+                               const std::uint8_t* const between[3], std::uint8_t* out,
+                               std::size_t pitch, std::size_t pixels) {
+    return SharpBandTwiceKernel<Sse2>(rows, between, out, pitch, pixels);
+}
+
 std::size_t SharpAlongSse2(const std::uint8_t* padded, const std::uint8_t* between,
                            const SharpPlanes& taps, std::size_t pixels, std::int32_t gain) {
     return SharpAlongKernel<Sse2>(padded, between, taps.lo, taps.hi, taps.base, taps.step, pixels,

@@ -89,6 +89,10 @@ TEST(Enlarge, FastPathsEqualThePlainVersionOnLargeAndOddShapes) {
     const Shape shapes[] = {
         {640, 360, 1280, 720}, // a frame at zoom 2
         {320, 180, 1280, 720}, // at zoom 4
+        {75, 41, 150, 82},     // exactly twice, with vector tails
+        {37, 23, 148, 92},     // exactly four times, with tails
+        {75, 41, 150, 123},    // twice along, three times down
+        {40, 41, 100, 82},     // two and a half times along, twice down
         {1280, 50, 1280, 200}, // a strip: the width kept
         {1, 1, 71, 71},        // one pixel shown large
         {3, 2, 200, 200},      // rows shorter than any vector
@@ -98,6 +102,10 @@ TEST(Enlarge, FastPathsEqualThePlainVersionOnLargeAndOddShapes) {
         for (const Shape& shape : shapes) {
             const TestBuffer source = ScreenLike(random, shape.sourceWidth, shape.sourceHeight);
             ExpectSameAsReference(source, shape.width, shape.height, 0, smoothing);
+            // Random pixels: every kind of channel, edges and gradients mixed.
+            TestBuffer noise(32, shape.sourceWidth, shape.sourceHeight);
+            noise.Randomise(random);
+            ExpectSameAsReference(noise, shape.width, shape.height, 0, smoothing);
         }
     }
 }
