@@ -71,7 +71,11 @@ template <typename L> void Compose(benchmark::State& state, Size size) {
 }
 
 // What one iteration of the moving frame does.
-enum class MovingSteps { Frame, DesktopCopyOnly, LensOnly, FrameThenBlit };
+struct MovingSteps {
+    bool updatesCopy;
+    bool drawsLens;
+    bool blits;
+};
 
 void MovingFrameOnTheWindowPath(benchmark::State& state, Size size, MovingSteps steps) {
     Picture surface(size.width, size.height, 4, (size.width * 4 + 255) / 256 * 256);
@@ -80,8 +84,7 @@ void MovingFrameOnTheWindowPath(benchmark::State& state, Size size, MovingSteps 
     Orvex::DirectX::DesktopCopy copy;
     Picture bitmap(size.width, size.height, 4);
     Raster::PixelBuffer windowBitmap = WrapPicture(bitmap);
-    const bool blits = steps == MovingSteps::FrameThenBlit;
-    Picture screen(blits ? size.width : 1, blits ? size.height : 1, 4);
+    Picture screen(steps.blits ? size.width : 1, steps.blits ? size.height : 1, 4);
     Dededid::FrameState frameState;
     std::unique_ptr<Dededid::Lens::Fullscreen> lens(new (std::nothrow) Dededid::Lens::Fullscreen());
     if (!copy.Reset(std::uint16_t(size.width), std::uint16_t(size.height),
@@ -97,14 +100,14 @@ void MovingFrameOnTheWindowPath(benchmark::State& state, Size size, MovingSteps 
     const Pellomarck::CursorReport report = CentredPointer(size.width, size.height);
     const Raster::Rect whole{0, 0, size.width, size.height};
     for (auto _ : state) {
-        if (steps != MovingSteps::LensOnly) {
+        if (steps.updatesCopy) {
             benchmark::DoNotOptimize(copy.CopyRegions(image, &whole, 1));
         }
-        if (steps != MovingSteps::DesktopCopyOnly) {
+        if (steps.drawsLens) {
             Dededid::ComposeFrameInto(frameState, bounds, Raster::kNoEffect, &report,
                                       copy.Picture(), windowBitmap, lens.get());
         }
-        if (blits) {
+        if (steps.blits) {
             std::memcpy(screen.Bits(), bitmap.Bits(), bitmap.Size());
         }
         benchmark::ClobberMemory();
@@ -122,11 +125,14 @@ void RegisterFrameBenchmarks() {
             [size](benchmark::State& s) { Compose<Dededid::Lens::Window>(s, size); });
         Add("MovingFrame/WindowPath/Fullscreen/zoom:2/" + SizeName(size), MemcpyName(size),
             IsTargetSize(size) ? 2.5 : 0, [size](benchmark::State& s) {
-                MovingFrameOnTheWindowPath(s, size, MovingSteps::Frame);
+                MovingFrameOnTheWindowPath(s, size, {true, true, false});
             });
-        for (auto [name, steps] : {std::pair{"DesktopCopyOnly", MovingSteps::DesktopCopyOnly},
-                                   std::pair{"LensOnly", MovingSteps::LensOnly},
-                                   std::pair{"ThenBlitStandIn", MovingSteps::FrameThenBlit}}) {
+        // LensOnly is the frame when only the pointer moved.
+        for (auto [name, steps] :
+             {std::pair{"DesktopCopyOnly", MovingSteps{true, false, false}},
+              std::pair{"LensOnly", MovingSteps{false, true, false}},
+              std::pair{"ThenBlitStandIn", MovingSteps{true, true, true}},
+              std::pair{"LensOnlyThenBlitStandIn", MovingSteps{false, true, true}}}) {
             Add(std::string("MovingFrame/WindowPath/") + name + "/" + SizeName(size),
                 MemcpyName(size), 0, [size, steps = steps](benchmark::State& s) {
                     MovingFrameOnTheWindowPath(s, size, steps);
