@@ -61,8 +61,8 @@ std::size_t DoubleRowsAvx2(const std::uint8_t*, std::uint8_t*, std::size_t, std:
                            std::size_t) {
     return 0;
 }
-std::size_t FillRunsSse2(const std::uint8_t*, std::uint8_t*, std::size_t, std::size_t,
-                         const std::uint16_t*, std::size_t, std::size_t) {
+std::size_t FillRunsSse2(const std::uint8_t*, std::uint8_t*, const std::uint16_t*, std::size_t,
+                         std::size_t) {
     return 0;
 }
 std::size_t EqualBlocksSse2(const std::uint8_t*, const std::uint8_t*, std::size_t) {

@@ -33,11 +33,9 @@ std::size_t DoubleRowsSse2(const std::uint8_t* in, std::uint8_t* out, std::size_
 std::size_t DoubleRowsAvx2(const std::uint8_t* in, std::uint8_t* out, std::size_t pitch,
                            std::size_t rows, std::size_t width);
 // 32-bit source column r fills destination columns runStart[r] ... runStart[r + 1] - 1,
-// for r below runs, in rows rows pitch bytes apart; returns the first column
-// not done (the caller finishes the rows).
-std::size_t FillRunsSse2(const std::uint8_t* in, std::uint8_t* out, std::size_t pitch,
-                         std::size_t rows, const std::uint16_t* runStart, std::size_t runs,
-                         std::size_t width);
+// for r below runs; returns the first column not done (the caller finishes the row).
+std::size_t FillRunsSse2(const std::uint8_t* in, std::uint8_t* out, const std::uint16_t* runStart,
+                         std::size_t runs, std::size_t width);
 // Compares a and b in blocks of kEqualBlock bytes; returns the start of the
 // first block that differs, or where the whole blocks end when none does.
 inline constexpr std::size_t kEqualBlock = 64;

@@ -33,9 +33,8 @@ std::size_t DoubleRowsSse2(const std::uint8_t* in, std::uint8_t* out, std::size_
     return j;
 }
 
-std::size_t FillRunsSse2(const std::uint8_t* in, std::uint8_t* out, std::size_t pitch,
-                         std::size_t rows, const std::uint16_t* runStart, std::size_t runs,
-                         std::size_t width) {
+std::size_t FillRunsSse2(const std::uint8_t* in, std::uint8_t* out, const std::uint16_t* runStart,
+                         std::size_t runs, std::size_t width) {
     if (width < 4) {
         return 0;
     }
@@ -51,10 +50,7 @@ std::size_t FillRunsSse2(const std::uint8_t* in, std::uint8_t* out, std::size_t 
             if (j > lastStore) {
                 return j;
             }
-            std::uint8_t* at = out + 4 * j;
-            for (std::size_t row = 0; row < rows; ++row, at += pitch) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pixels);
-            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j), pixels);
         }
     }
     return width;

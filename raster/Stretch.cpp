@@ -62,15 +62,13 @@ void DoubleRows(const std::uint8_t* in, std::uint8_t* out, std::size_t pitch, st
     }
 }
 
-// Each source column over its run, in rows rows pitch bytes apart.
-void FillRuns(const std::uint8_t* in, std::uint8_t* out, std::size_t pitch, std::size_t rows,
-              const std::uint16_t* runStart, std::size_t runs, float rx, std::size_t width) {
+// Each source column over its run.
+void FillRuns(const std::uint8_t* in, std::uint8_t* out, const std::uint16_t* runStart,
+              std::size_t runs, float rx, std::size_t width) {
     // The kernel stops where a vector store would pass the row end.
-    const std::size_t done = Detail::FillRunsSse2(in, out, pitch, rows, runStart, runs, width);
-    for (std::size_t r = 0; r < rows; ++r) {
-        for (std::size_t j = done; j < width; ++j) {
-            std::memcpy(out + r * pitch + 4 * j, in + 4 * Sample(j, rx), 4);
-        }
+    const std::size_t done = Detail::FillRunsSse2(in, out, runStart, runs, width);
+    for (std::size_t j = done; j < width; ++j) {
+        std::memcpy(out + 4 * j, in + 4 * Sample(j, rx), 4);
     }
 }
 
@@ -144,9 +142,11 @@ bool Stretch(const PixelBuffer& source, PixelBuffer& destination) {
     std::size_t runs = 0;
     const RowPlan plan = PlanRows(source, destination, rx, vector, table, runs);
 
-    // Destination rows that show the same source row are made together: the
-    // enlargements by two or more write all of them from one read of the
-    // source row, the others make the first and copy it.
+    // Destination rows that show the same source row are made together. The
+    // doubling writes the first two from one read of the source row (more
+    // rows at a time, each vector stored to every row, measured slower than
+    // copying the first row); the others make the first row. The rest are
+    // copies of the first.
     const std::size_t pitch = destination.pitch;
     std::uint8_t* out = destination.bits;
     for (std::size_t i = 0; i < destination.height;) {
@@ -162,12 +162,11 @@ bool Stretch(const PixelBuffer& source, PixelBuffer& destination) {
             std::memcpy(out, in, rowBytes);
             break;
         case RowPlan::Double:
-            DoubleRows(in, out, pitch, rows, width);
-            made = rows;
+            made = std::min<std::size_t>(rows, 2);
+            DoubleRows(in, out, pitch, made, width);
             break;
         case RowPlan::Runs:
-            FillRuns(in, out, pitch, rows, table, runs, rx, width);
-            made = rows;
+            FillRuns(in, out, table, runs, rx, width);
             break;
         case RowPlan::Gather:
             GatherRow(bytes, in, out, table, width);
