@@ -20,6 +20,8 @@ struct SmoothTables {
     std::uint32_t* windows;
     SmoothBlock* blocks;
     bool windowed;
+    // Exactly twice as wide (SmoothDouble*, either level).
+    bool doubled;
     std::uint8_t* padded;
     RowCache<2> cache;
 };
@@ -61,6 +63,20 @@ bool MakeWindows(const LinearTap* taps, std::size_t width, std::uint32_t sourceW
     return true;
 }
 
+// True when the row is enlarged exactly twice: every destination pixel but
+// the two end ones a quarter of the way between two source pixels.
+bool IsDoubling(const LinearTap* taps, std::size_t width, std::uint32_t sourceWidth) {
+    if (width != 2 * std::size_t{sourceWidth}) {
+        return false;
+    }
+    for (std::size_t j = 1; j + 1 < width; ++j) {
+        if (taps[j].first != (j - 1) / 2 || taps[j].weight != (j % 2 == 1 ? 32u : 96u)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void SmoothRow(const PixelBuffer& source, std::uint32_t row, std::size_t width,
                const SmoothTables& tables, std::uint8_t* out, SimdLevel level) {
     const std::uint8_t* in = SourceRow(source, row);
@@ -73,8 +89,23 @@ void SmoothRow(const PixelBuffer& source, std::uint32_t row, std::size_t width,
             __builtin_prefetch(next + x);
         }
     }
+    const auto blend = [&](std::size_t from, std::size_t to) {
+        for (std::size_t j = from; j < to; ++j) {
+            const LinearTap tap = tables.taps[j];
+            const std::uint8_t* first = in + 4 * std::size_t{tap.first};
+            const std::uint8_t* second = tap.weight != 0 ? first + 4 : first;
+            for (std::size_t c = 0; c < 4; ++c) {
+                out[4 * j + c] = static_cast<std::uint8_t>(Blend(first[c], second[c], tap.weight));
+            }
+        }
+    };
     std::size_t j = 0;
-    if (tables.windowed) {
+    if (tables.doubled) {
+        const std::size_t done = level == SimdLevel::Avx2 ? SmoothDoubleAvx2(in, out, source.width)
+                                                          : SmoothDoubleSse2(in, out, source.width);
+        blend(0, 1);
+        j = 2 * done + 1;
+    } else if (tables.windowed) {
         j = SmoothWindowsAvx2(in, out, tables.windows, tables.blocks, width);
     } else if (level != SimdLevel::None) {
         // The gathering kernels read the pixel after the last one.
@@ -85,14 +116,7 @@ void SmoothRow(const PixelBuffer& source, std::uint32_t row, std::size_t width,
                 ? SmoothRowAvx2(tables.padded, out, tables.firsts, tables.pairs, width)
                 : SmoothRowSse2(tables.padded, out, tables.firsts, tables.weights, width);
     }
-    for (; j < width; ++j) {
-        const LinearTap tap = tables.taps[j];
-        const std::uint8_t* first = in + 4 * std::size_t{tap.first};
-        const std::uint8_t* second = tap.weight != 0 ? first + 4 : first;
-        for (std::size_t c = 0; c < 4; ++c) {
-            out[4 * j + c] = static_cast<std::uint8_t>(Blend(first[c], second[c], tap.weight));
-        }
-    }
+    blend(j, width);
 }
 
 } // namespace
@@ -126,8 +150,10 @@ bool EnlargeSmooth(const PixelBuffer& source, PixelBuffer& destination, SimdLeve
         tables.taps[j] =
             MakeLinearTap(static_cast<std::uint32_t>(j), sw, static_cast<std::uint32_t>(dw));
     }
-    tables.windowed = avx2 && MakeWindows(tables.taps, dw, sw, tables.windows, tables.blocks);
-    if (!tables.windowed && level != SimdLevel::None) {
+    tables.doubled = (sse2 || avx2) && IsDoubling(tables.taps, dw, sw);
+    tables.windowed =
+        !tables.doubled && avx2 && MakeWindows(tables.taps, dw, sw, tables.windows, tables.blocks);
+    if (!tables.doubled && !tables.windowed && level != SimdLevel::None) {
         for (std::size_t j = 0; j < dw; ++j) {
             const LinearTap tap = tables.taps[j];
             tables.firsts[j] = tap.first;
@@ -190,6 +216,12 @@ std::size_t SmoothRowAvx2(const std::uint8_t*, std::uint8_t*, const std::uint32_
 }
 std::size_t SmoothWindowsAvx2(const std::uint8_t*, std::uint8_t*, const std::uint32_t*,
                               const SmoothBlock*, std::size_t) {
+    return 0;
+}
+std::size_t SmoothDoubleSse2(const std::uint8_t*, std::uint8_t*, std::size_t) {
+    return 0;
+}
+std::size_t SmoothDoubleAvx2(const std::uint8_t*, std::uint8_t*, std::size_t) {
     return 0;
 }
 std::size_t BlendRowsSse2(const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t,

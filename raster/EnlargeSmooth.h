@@ -45,6 +45,13 @@ std::size_t SmoothWindowsAvx2(const std::uint8_t* in, std::uint8_t* out,
                               const std::uint32_t* windows, const SmoothBlock* blocks,
                               std::size_t pixels);
 
+// Along a row enlarged exactly twice: destination pixels 2 m + 1 and 2 m + 2
+// lie a quarter of the way from source pixel m to m + 1 and a quarter of the
+// way back (weights 32 and 96). For m = 0, 1, ... up to the number returned,
+// which leaves out at least the last source pixel.
+std::size_t SmoothDoubleSse2(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels);
+std::size_t SmoothDoubleAvx2(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels);
+
 // Down: every byte Blend(a, b, weight), weight 1 ... 127.
 std::size_t BlendRowsSse2(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out,
                           std::size_t bytes, std::uint32_t weight);

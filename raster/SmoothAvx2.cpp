@@ -1,7 +1,9 @@
 // The smooth enlargement's kernels, built with AVX2 enabled; called only when
 // the processor has it.
 
+#include "raster/Avx2Ops.h"
 #include "raster/EnlargeSmooth.h"
+#include "raster/SmoothKernels.h"
 
 #include <immintrin.h>
 
@@ -9,6 +11,9 @@ namespace Raster::Detail {
 
 std::size_t BlendRowsAvx2(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out,
                           std::size_t bytes, std::uint32_t weight) {
+    if (weight % 32 == 0) {
+        return AverageRowsKernel<Avx2>(a, b, out, bytes, weight);
+    }
     // Byte pairs (a, b) times (128 - w, w) in one multiply-add; the sums stay
     // below 32768, so the signed saturation never acts. The rounding
     // multiply by 256 is (sum + 64) >> 7 in one step.
@@ -93,6 +98,25 @@ std::size_t SmoothWindowsAvx2(const std::uint8_t* in, std::uint8_t* out,
                             _mm256_packus_epi16(half(0), half(1)));
     }
     return j;
+}
+
+std::size_t SmoothDoubleAvx2(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels) {
+    std::size_t m = 0;
+    for (; m + 9 <= pixels; m += 8) {
+        const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * m));
+        const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * m + 4));
+        const __m256i down = AverageDown8<Avx2>(left, right);
+        const __m256i nearLeft = _mm256_avg_epu8(left, down);
+        const __m256i nearRight = _mm256_avg_epu8(right, down);
+        // Pixels 2 m + 1, 2 m + 2, ... alternate between the two; the unpacks
+        // work per 128-bit lane.
+        const __m256i low = _mm256_unpacklo_epi32(nearLeft, nearRight);
+        const __m256i high = _mm256_unpackhi_epi32(nearLeft, nearRight);
+        auto* at = reinterpret_cast<__m256i*>(out + 8 * m + 4);
+        _mm256_storeu_si256(at, _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(at + 1, _mm256_permute2x128_si256(low, high, 0x31));
+    }
+    return m;
 }
 
 } // namespace Raster::Detail

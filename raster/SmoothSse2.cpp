@@ -2,14 +2,19 @@
 // the processor has it.
 
 #include "raster/EnlargeSmooth.h"
+#include "raster/SmoothKernels.h"
+#include "raster/Sse2Ops.h"
 
 #include <emmintrin.h>
 
 namespace Raster::Detail {
 
-// Both rows widened to 16-bit lanes, Blend() lane for lane.
 std::size_t BlendRowsSse2(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out,
                           std::size_t bytes, std::uint32_t weight) {
+    if (weight % 32 == 0) {
+        return AverageRowsKernel<Sse2>(a, b, out, bytes, weight);
+    }
+    // Both rows widened to 16-bit lanes, Blend() lane for lane.
     const __m128i zero = _mm_setzero_si128();
     const __m128i keep = _mm_set1_epi16(static_cast<short>(128u - weight));
     const __m128i take = _mm_set1_epi16(static_cast<short>(weight));
@@ -61,6 +66,22 @@ std::size_t SmoothRowSse2(const std::uint8_t* in, std::uint8_t* out, const std::
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j), _mm_packus_epi16(first, second));
     }
     return j;
+}
+
+std::size_t SmoothDoubleSse2(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels) {
+    std::size_t m = 0;
+    for (; m + 5 <= pixels; m += 4) {
+        const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * m));
+        const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * m + 4));
+        const __m128i down = AverageDown8<Sse2>(left, right);
+        const __m128i nearLeft = _mm_avg_epu8(left, down);
+        const __m128i nearRight = _mm_avg_epu8(right, down);
+        // Pixels 2 m + 1, 2 m + 2, ... alternate between the two.
+        auto* at = reinterpret_cast<__m128i*>(out + 8 * m + 4);
+        _mm_storeu_si128(at, _mm_unpacklo_epi32(nearLeft, nearRight));
+        _mm_storeu_si128(at + 1, _mm_unpackhi_epi32(nearLeft, nearRight));
+    }
+    return m;
 }
 
 } // namespace Raster::Detail

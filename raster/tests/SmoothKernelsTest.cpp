@@ -1,0 +1,42 @@
+#include "raster/EnlargeArithmetic.h"
+#include "raster/EnlargeSmooth.h"
+#include "raster/tests/SimdLevels.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace Raster::Detail {
+namespace {
+
+// Every pair of bytes at every weight: the multiplying blend and the averages
+// that stand for it at weights 32, 64 and 96 must give Blend() exactly.
+TEST(SmoothKernels, RowBlendsEqualBlendForEveryPairOfBytesAndWeight) {
+    std::vector<std::uint8_t> a(65536);
+    std::vector<std::uint8_t> b(65536);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        a[i] = static_cast<std::uint8_t>(i);
+        b[i] = static_cast<std::uint8_t>(i >> 8);
+    }
+    for (const SimdLevel level : Testing::SimdLevels()) {
+        if (level == SimdLevel::None) {
+            continue;
+        }
+        SCOPED_TRACE(Testing::SimdName(level));
+        std::vector<std::uint8_t> out(a.size());
+        for (std::uint32_t weight = 1; weight < 128; ++weight) {
+            const std::size_t done =
+                level == SimdLevel::Avx2
+                    ? BlendRowsAvx2(a.data(), b.data(), out.data(), a.size(), weight)
+                    : BlendRowsSse2(a.data(), b.data(), out.data(), a.size(), weight);
+            ASSERT_EQ(done, a.size());
+            std::size_t wrong = 0;
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                wrong += out[i] != Blend(a[i], b[i], weight);
+            }
+            EXPECT_EQ(wrong, 0u) << "weight " << weight;
+        }
+    }
+}
+
+} // namespace
+} // namespace Raster::Detail
