@@ -14,16 +14,17 @@ std::size_t BlendRowsSse2(const std::uint8_t* a, const std::uint8_t* b, std::uin
     if (weight % 32 == 0) {
         return AverageRowsKernel<Sse2>(a, b, out, bytes, weight);
     }
-    // Both rows widened to 16-bit lanes, Blend() lane for lane.
+    // Both rows widened to 16-bit lanes, Blend() as a + ((b - a) w + 64) >> 7
+    // (the product fits 16 signed bits, and the shift rounds down as the
+    // division of the whole sum would): one multiply a lane instead of two.
     const __m128i zero = _mm_setzero_si128();
-    const __m128i keep = _mm_set1_epi16(static_cast<short>(128u - weight));
     const __m128i take = _mm_set1_epi16(static_cast<short>(weight));
     const __m128i half = _mm_set1_epi16(64);
     const auto blend = [&](__m128i first, __m128i second) {
-        return _mm_srli_epi16(
-            _mm_add_epi16(
-                _mm_add_epi16(_mm_mullo_epi16(first, keep), _mm_mullo_epi16(second, take)), half),
-            7);
+        return _mm_add_epi16(
+            first,
+            _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(second, first), take), half),
+                           7));
     };
     std::size_t x = 0;
     for (; x + 16 <= bytes; x += 16) {

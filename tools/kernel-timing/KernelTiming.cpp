@@ -4,7 +4,8 @@
 // operation, the fastest of its runs in microseconds (on a shared machine the
 // figure least disturbed by other work, as in the benchmark program) and its
 // ratio to memcpy.
-//   glimra-kernel-timing [RUNS]
+//   glimra-kernel-timing [RUNS] [sse2]
+// (sse2: the SSE2 kernels even where the processor has AVX2)
 
 #include "raster/Enlarge.h"
 #include "raster/PixelBuffer.h"
@@ -70,6 +71,9 @@ const char* LevelName(Raster::Detail::SimdLevel level) {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 41;
+    if (argc > 2 && std::strcmp(argv[2], "sse2") == 0) {
+        Raster::Detail::LimitSimd(Raster::Detail::SimdLevel::Sse2);
+    }
     Picture frame(kWidth, kHeight);
     Picture copy(kWidth, kHeight);
     const double memcpyTime = FastestMicroseconds(
