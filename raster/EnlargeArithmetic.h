@@ -17,6 +17,36 @@ inline constexpr std::uint32_t CentrePosition(std::uint32_t j, std::uint32_t sou
                                       (std::uint64_t{2} * destinationLength));
 }
 
+// CentrePosition(j, ...) for j = 0, 1, 2, ... in turn, the quotient and
+// remainder carried from one to the next instead of a 64-bit division each
+// (a library call in the 32-bit build).
+class CentrePositions {
+public:
+    CentrePositions(std::uint32_t sourceLength, std::uint32_t destinationLength)
+        : divisor(std::uint64_t{2} * destinationLength),
+          stepQuotient((std::uint64_t{2} * sourceLength << 16) / divisor),
+          stepRemainder((std::uint64_t{2} * sourceLength << 16) % divisor),
+          quotient((std::uint64_t{sourceLength} << 16) / divisor),
+          remainder((std::uint64_t{sourceLength} << 16) % divisor) {}
+    std::uint32_t Next() {
+        const auto position = static_cast<std::uint32_t>(quotient);
+        quotient += stepQuotient;
+        remainder += stepRemainder;
+        if (remainder >= divisor) {
+            remainder -= divisor;
+            ++quotient;
+        }
+        return position;
+    }
+
+private:
+    std::uint64_t divisor;
+    std::uint64_t stepQuotient;
+    std::uint64_t stepRemainder;
+    std::uint64_t quotient;
+    std::uint64_t remainder;
+};
+
 // Smooth (bilinear): destination pixel j blends source pixels first and
 // first + 1 with `weight` / 128 of the second (seven bits, so that a byte
 // pair multiply-add can take both weights). Held to the row at both ends: the
@@ -26,9 +56,8 @@ struct LinearTap {
     std::uint32_t weight;
 };
 
-inline constexpr LinearTap MakeLinearTap(std::uint32_t j, std::uint32_t sourceLength,
-                                         std::uint32_t destinationLength) {
-    const std::uint32_t position = CentrePosition(j, sourceLength, destinationLength);
+// The tap of the destination pixel whose centre lies at `position`.
+inline constexpr LinearTap LinearTapAt(std::uint32_t position, std::uint32_t sourceLength) {
     if (position < 0x8000u) {
         return {0, 0};
     }
@@ -38,6 +67,11 @@ inline constexpr LinearTap MakeLinearTap(std::uint32_t j, std::uint32_t sourceLe
         return {sourceLength - 1, 0};
     }
     return {first, shifted >> 9 & 0x7Fu};
+}
+
+inline constexpr LinearTap MakeLinearTap(std::uint32_t j, std::uint32_t sourceLength,
+                                         std::uint32_t destinationLength) {
+    return LinearTapAt(CentrePosition(j, sourceLength, destinationLength), sourceLength);
 }
 
 inline constexpr std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {

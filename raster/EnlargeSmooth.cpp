@@ -146,9 +146,9 @@ bool EnlargeSmooth(const PixelBuffer& source, PixelBuffer& destination, SimdLeve
     if (!CarveWorkingMemory(tables, carve)) {
         return false;
     }
+    CentrePositions across(sw, static_cast<std::uint32_t>(dw));
     for (std::size_t j = 0; j < dw; ++j) {
-        tables.taps[j] =
-            MakeLinearTap(static_cast<std::uint32_t>(j), sw, static_cast<std::uint32_t>(dw));
+        tables.taps[j] = LinearTapAt(across.Next(), sw);
     }
     tables.doubled = (sse2 || avx2) && IsDoubling(tables.taps, dw, sw);
     tables.windowed =
@@ -182,8 +182,9 @@ bool EnlargeSmooth(const PixelBuffer& source, PixelBuffer& destination, SimdLeve
         return tables.cache.rows[slot];
     };
     std::uint8_t* out = destination.bits;
+    CentrePositions down(sh, dh);
     for (std::uint32_t i = 0; i < dh; ++i, out += destination.pitch) {
-        const LinearTap tap = MakeLinearTap(i, sh, dh);
+        const LinearTap tap = LinearTapAt(down.Next(), sh);
         const std::uint8_t* a = along(tap.first);
         if (tap.weight == 0) {
             std::memcpy(out, a, rowBytes);

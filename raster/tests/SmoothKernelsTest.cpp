@@ -38,5 +38,20 @@ TEST(SmoothKernels, RowBlendsEqualBlendForEveryPairOfBytesAndWeight) {
     }
 }
 
+TEST(SmoothKernels, CentrePositionsInTurnEqualEachWorkedOutAlone) {
+    struct Lengths {
+        std::uint32_t source, destination;
+    };
+    const Lengths cases[] = {{960, 1920}, {53, 1920}, {1, 71},        {75, 151},
+                             {13, 14},    {7, 3},     {65535, 65535}, {3, 65535}};
+    for (const Lengths& lengths : cases) {
+        CentrePositions positions(lengths.source, lengths.destination);
+        for (std::uint32_t j = 0; j < lengths.destination; ++j) {
+            ASSERT_EQ(positions.Next(), CentrePosition(j, lengths.source, lengths.destination))
+                << lengths.source << " into " << lengths.destination << " at " << j;
+        }
+    }
+}
+
 } // namespace
 } // namespace Raster::Detail
