@@ -16,15 +16,13 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
 
 // Kernels over whole groups of pixels (EnlargeSharp.cpp has their scalar
 // twins); each returns how many pixels it did, the caller finishes the row.
-
-// Down one band of a picture enlarged exactly twice down: its two rows, as
-// SharpBand makes them.
-std::size_t SharpBandTwiceSse2(const std::uint8_t* const rows[3],
-                               const std::uint8_t* const between[3], std::uint8_t* out,
-                               std::size_t pitch, std::size_t pixels);
-std::size_t SharpBandTwiceAvx2(const std::uint8_t* const rows[3],
-                               const std::uint8_t* const between[3], std::uint8_t* out,
-                               std::size_t pitch, std::size_t pixels);
+// Each byte of row strictly between those of above and below (all ones) or
+// not (zero): down the columns the rows above and below, along a row the
+// same row a pixel earlier and later. Returns the bytes done.
+std::size_t SharpBetweenSse2(const std::uint8_t* above, const std::uint8_t* row,
+                             const std::uint8_t* below, std::uint8_t* out, std::size_t bytes);
+std::size_t SharpBetweenAvx2(const std::uint8_t* above, const std::uint8_t* row,
+                             const std::uint8_t* below, std::uint8_t* out, std::size_t bytes);
 
 // The taps of the source pixels of one row, pixel by pixel: lo and hi one
 // byte a channel, base and step one 16-bit word a channel (four a pixel).
@@ -68,12 +66,6 @@ std::size_t SharpRowSse2(const SharpPlanes& taps, const std::uint32_t* nearest,
 std::size_t SharpRowAvx2(const SharpPlanes& taps, const std::uint32_t* nearest,
                          const std::int32_t* wordIndices, const std::int32_t* pixelIndices,
                          const std::int16_t* phases, std::uint8_t* out, std::size_t pixels);
-// Down: each byte of row strictly between those of above and below (all
-// ones) or not (zero). Returns the bytes done.
-std::size_t SharpBetweenSse2(const std::uint8_t* above, const std::uint8_t* row,
-                             const std::uint8_t* below, std::uint8_t* out, std::size_t bytes);
-std::size_t SharpBetweenAvx2(const std::uint8_t* above, const std::uint8_t* row,
-                             const std::uint8_t* below, std::uint8_t* out, std::size_t bytes);
 // Down one band: count destination rows (pitch apart) whose nearest source
 // row is rows[1], at their scaled phases; rows[0 ... 2] are the rows from one
 // above to one below, one byte a channel, and between[0 ... 2] their masks
@@ -84,5 +76,13 @@ std::size_t SharpBandSse2(const std::uint8_t* const rows[3], const std::uint8_t*
 std::size_t SharpBandAvx2(const std::uint8_t* const rows[3], const std::uint8_t* const between[3],
                           std::uint8_t* out, std::size_t pitch, const std::int32_t* phases,
                           std::size_t count, std::size_t pixels, std::int32_t gain);
+// Down one band of a picture enlarged exactly twice down: its two rows, as
+// SharpBand makes them.
+std::size_t SharpBandTwiceSse2(const std::uint8_t* const rows[3],
+                               const std::uint8_t* const between[3], std::uint8_t* out,
+                               std::size_t pitch, std::size_t pixels);
+std::size_t SharpBandTwiceAvx2(const std::uint8_t* const rows[3],
+                               const std::uint8_t* const between[3], std::uint8_t* out,
+                               std::size_t pitch, std::size_t pixels);
 
 } // namespace Raster::Detail
