@@ -54,6 +54,7 @@ struct Avx2 {
     // Unsigned, held at 255.
     static Vector AddSaturated8(Vector a, Vector b) { return _mm256_adds_epu8(a, b); }
     // Modulo 256.
+    static Vector Add8(Vector a, Vector b) { return _mm256_add_epi8(a, b); }
     static Vector Sub8(Vector a, Vector b) { return _mm256_sub_epi8(a, b); }
     static Vector Equal8(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
     static Vector Average8(Vector a, Vector b) { return _mm256_avg_epu8(a, b); }

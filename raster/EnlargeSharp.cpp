@@ -65,17 +65,14 @@ void SharpRow(const PixelBuffer& source, std::uint32_t row, std::size_t width, s
         for (std::size_t s = 0; s < zoom; ++s) {
             slotPhases[s] = tables.phases[4 * s];
         }
+        const std::uint8_t* between = tables.paddedBetween;
         std::size_t k = 0;
         if (level == SimdLevel::Avx2) {
-            k = zoom == 2
-                    ? SharpAlongTwiceAvx2(padded, tables.paddedBetween, slotPhases, out, sw, gain)
-                    : SharpAlongFourTimesAvx2(padded, tables.paddedBetween, slotPhases, out, sw,
-                                              gain);
+            k = zoom == 2 ? SharpAlongTwiceAvx2(padded, between, out, sw)
+                          : SharpAlongFourTimesAvx2(padded, between, out, sw);
         } else {
-            k = zoom == 2
-                    ? SharpAlongTwiceSse2(padded, tables.paddedBetween, slotPhases, out, sw, gain)
-                    : SharpAlongFourTimesSse2(padded, tables.paddedBetween, slotPhases, out, sw,
-                                              gain);
+            k = zoom == 2 ? SharpAlongTwiceSse2(padded, between, out, sw)
+                          : SharpAlongFourTimesSse2(padded, between, out, sw);
         }
         for (std::size_t at = 4 * k; at < sourceBytes; ++at) {
             const SharpTap tap = MakeSharpTap(padded[at], padded[at + 4], padded[at + 8],
@@ -210,8 +207,9 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
         }
         return mask;
     };
-    // Every band two rows at the phases and gain SharpBandTwice works with.
-    const bool twiceDown = dh == 2u * sh;
+    // Exactly two or four times down: every band that many rows at the phases
+    // and gain SharpBandTwice and SharpBandFourTimes work with.
+    const std::uint32_t wholeDown = dh % sh == 0 ? dh / sh : 0;
     std::uint32_t i = 0;
     while (i < dh) {
         // One band: the destination rows whose nearest source row is k.
@@ -235,10 +233,14 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
         }
         std::uint8_t* out = destination.bits + std::size_t{i} * destination.pitch;
         std::size_t x = 0;
-        if (twiceDown && level == SimdLevel::Avx2) {
+        if (wholeDown == 2 && level == SimdLevel::Avx2) {
             x = SharpBandTwiceAvx2(rows + 1, masks, out, destination.pitch, dw);
-        } else if (twiceDown && level == SimdLevel::Sse2) {
+        } else if (wholeDown == 2 && level == SimdLevel::Sse2) {
             x = SharpBandTwiceSse2(rows + 1, masks, out, destination.pitch, dw);
+        } else if (wholeDown == 4 && level == SimdLevel::Avx2) {
+            x = SharpBandFourTimesAvx2(rows + 1, masks, out, destination.pitch, dw);
+        } else if (wholeDown == 4 && level == SimdLevel::Sse2) {
+            x = SharpBandFourTimesSse2(rows + 1, masks, out, destination.pitch, dw);
         } else if (level == SimdLevel::Avx2) {
             x = SharpBandAvx2(rows + 1, masks, out, destination.pitch, tables.bandPhases, count, dw,
                               downGain);
@@ -270,6 +272,14 @@ std::size_t SharpBandTwiceAvx2(const std::uint8_t* const[3], const std::uint8_t*
                                std::uint8_t*, std::size_t, std::size_t) {
     return 0;
 }
+std::size_t SharpBandFourTimesSse2(const std::uint8_t* const[3], const std::uint8_t* const[3],
+                                   std::uint8_t*, std::size_t, std::size_t) {
+    return 0;
+}
+std::size_t SharpBandFourTimesAvx2(const std::uint8_t* const[3], const std::uint8_t* const[3],
+                                   std::uint8_t*, std::size_t, std::size_t) {
+    return 0;
+}
 std::size_t SharpAlongSse2(const std::uint8_t*, const std::uint8_t*, const SharpPlanes&,
                            std::size_t, std::int32_t) {
     return 0;
@@ -278,20 +288,20 @@ std::size_t SharpAlongAvx2(const std::uint8_t*, const std::uint8_t*, const Sharp
                            std::size_t, std::int32_t) {
     return 0;
 }
-std::size_t SharpAlongTwiceSse2(const std::uint8_t*, const std::uint8_t*, const std::int16_t*,
-                                std::uint8_t*, std::size_t, std::int32_t) {
+std::size_t SharpAlongTwiceSse2(const std::uint8_t*, const std::uint8_t*, std::uint8_t*,
+                                std::size_t) {
     return 0;
 }
-std::size_t SharpAlongTwiceAvx2(const std::uint8_t*, const std::uint8_t*, const std::int16_t*,
-                                std::uint8_t*, std::size_t, std::int32_t) {
+std::size_t SharpAlongTwiceAvx2(const std::uint8_t*, const std::uint8_t*, std::uint8_t*,
+                                std::size_t) {
     return 0;
 }
-std::size_t SharpAlongFourTimesSse2(const std::uint8_t*, const std::uint8_t*, const std::int16_t*,
-                                    std::uint8_t*, std::size_t, std::int32_t) {
+std::size_t SharpAlongFourTimesSse2(const std::uint8_t*, const std::uint8_t*, std::uint8_t*,
+                                    std::size_t) {
     return 0;
 }
-std::size_t SharpAlongFourTimesAvx2(const std::uint8_t*, const std::uint8_t*, const std::int16_t*,
-                                    std::uint8_t*, std::size_t, std::int32_t) {
+std::size_t SharpAlongFourTimesAvx2(const std::uint8_t*, const std::uint8_t*, std::uint8_t*,
+                                    std::size_t) {
     return 0;
 }
 std::size_t SharpRowSse2(const SharpPlanes&, const std::uint32_t*, const std::int16_t*,

@@ -41,20 +41,15 @@ std::size_t SharpAlongAvx2(const std::uint8_t* padded, const std::uint8_t* betwe
                            const SharpPlanes& taps, std::size_t pixels, std::int32_t gain);
 // Along a row enlarged exactly two or four times: the values of destination
 // pixels 0 ... 2 pixels - 1 (or 4 pixels - 1) straight from the padded row
-// and its masks, pixel z k + s at scaled phase phases[s]. Returns the source
-// pixels done.
+// and its masks. Returns the source pixels done.
 std::size_t SharpAlongTwiceSse2(const std::uint8_t* padded, const std::uint8_t* between,
-                                const std::int16_t* phases, std::uint8_t* out, std::size_t pixels,
-                                std::int32_t gain);
+                                std::uint8_t* out, std::size_t pixels);
 std::size_t SharpAlongTwiceAvx2(const std::uint8_t* padded, const std::uint8_t* between,
-                                const std::int16_t* phases, std::uint8_t* out, std::size_t pixels,
-                                std::int32_t gain);
+                                std::uint8_t* out, std::size_t pixels);
 std::size_t SharpAlongFourTimesSse2(const std::uint8_t* padded, const std::uint8_t* between,
-                                    const std::int16_t* phases, std::uint8_t* out,
-                                    std::size_t pixels, std::int32_t gain);
+                                    std::uint8_t* out, std::size_t pixels);
 std::size_t SharpAlongFourTimesAvx2(const std::uint8_t* padded, const std::uint8_t* between,
-                                    const std::int16_t* phases, std::uint8_t* out,
-                                    std::size_t pixels, std::int32_t gain);
+                                    std::uint8_t* out, std::size_t pixels);
 // Destination pixel j from the taps of source pixel nearest[j] at the four
 // scaled phases at phases + 4 j, one byte a channel. The AVX2 kernel takes the
 // taps of four destination pixels (eight of lo and hi) from the eight 32-bit
@@ -76,13 +71,19 @@ std::size_t SharpBandSse2(const std::uint8_t* const rows[3], const std::uint8_t*
 std::size_t SharpBandAvx2(const std::uint8_t* const rows[3], const std::uint8_t* const between[3],
                           std::uint8_t* out, std::size_t pitch, const std::int32_t* phases,
                           std::size_t count, std::size_t pixels, std::int32_t gain);
-// Down one band of a picture enlarged exactly twice down: its two rows, as
-// SharpBand makes them.
+// Down one band of a picture enlarged exactly two or four times down: its
+// two or four rows, as SharpBand makes them.
 std::size_t SharpBandTwiceSse2(const std::uint8_t* const rows[3],
                                const std::uint8_t* const between[3], std::uint8_t* out,
                                std::size_t pitch, std::size_t pixels);
 std::size_t SharpBandTwiceAvx2(const std::uint8_t* const rows[3],
                                const std::uint8_t* const between[3], std::uint8_t* out,
                                std::size_t pitch, std::size_t pixels);
+std::size_t SharpBandFourTimesSse2(const std::uint8_t* const rows[3],
+                                   const std::uint8_t* const between[3], std::uint8_t* out,
+                                   std::size_t pitch, std::size_t pixels);
+std::size_t SharpBandFourTimesAvx2(const std::uint8_t* const rows[3],
+                                   const std::uint8_t* const between[3], std::uint8_t* out,
+                                   std::size_t pitch, std::size_t pixels);
 
 } // namespace Raster::Detail

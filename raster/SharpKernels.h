@@ -173,6 +173,90 @@ SharpTwiceBytes(typename V::Vector l, typename V::Vector m, typename V::Vector r
     before = V::MinUnsigned8(V::MaxUnsigned8(before, lo), hi);
 }
 
+// The four values of a vector of channels enlarged exactly four times, at
+// scaled phases -12288, -4096, 4096 and 12288, with the edge gain of that
+// zoom (512), worked out on bytes. With A = m - lo, B = hi - m and
+// D = hi - lo, an edge rising to the later side comes out at lo plus
+// max(0, A - 3B), clamp(2 (A - B)), clamp(3A - B) and clamp(4A) (clamped to
+// 0 ... D), a falling one at the same in the other order; a gradient at
+// m + floor(change * phase / 256), that is m minus the quotients of 3D and D
+// by 16 rounded up and plus them rounded down (in the direction of the
+// change), clamped to lo ... hi. Sources as MakeSharpVectorTaps.
+template <class V>
+[[gnu::always_inline]] inline void
+SharpFourTimesBytes(typename V::Vector l, typename V::Vector m, typename V::Vector r,
+                    typename V::Vector lBetween, typename V::Vector mBetween,
+                    typename V::Vector rBetween, typename V::Vector values[4]) {
+    const auto lo = V::MinUnsigned8(V::MinUnsigned8(l, m), r);
+    const auto hi = V::MaxUnsigned8(V::MaxUnsigned8(l, m), r);
+    const auto onSlope = V::Or(lBetween, rBetween);
+    const auto gradient = V::And(mBetween, onSlope);
+    const auto edge = V::AndNot(onSlope, mBetween);
+    const auto rising = V::Equal8(r, hi);
+    const auto zero = V::Set32(0);
+    const auto toLo = V::SubtractSaturated8(m, lo);
+    const auto toHi = V::SubtractSaturated8(hi, m);
+    const auto size = V::SubtractSaturated8(hi, lo);
+    // Edges, as offsets from lo in the order of a rising one.
+    const auto nearer = V::SubtractSaturated8(toLo, toHi);
+    const auto twiceToLo = V::AddSaturated8(toLo, toLo);
+    const auto edge0 = V::SubtractSaturated8(V::SubtractSaturated8(nearer, toHi), toHi);
+    const auto edge1 = V::MinUnsigned8(size, V::AddSaturated8(nearer, nearer));
+    const auto edge2 =
+        V::MinUnsigned8(size, V::SubtractSaturated8(twiceToLo, V::SubtractSaturated8(toHi, toLo)));
+    const auto edge3 = V::MinUnsigned8(size, V::AddSaturated8(twiceToLo, twiceToLo));
+    // Gradients: D / 16 and 3D / 16 rounded down and up, by halvings that
+    // round up (Average8 with 0) and shifts that round down (3D / 4 as
+    // D - D / 4 rounded the other way).
+    const auto half = [&](typename V::Vector x) { return V::Average8(x, zero); };
+    const auto quarterDown = [&](typename V::Vector x) {
+        return V::And(V::ShiftRight16(x, 2), V::Set32(0x3F3F3F3Fu));
+    };
+    const auto sixteenthUp = half(half(half(half(size))));
+    const auto sixteenthDown = V::And(V::ShiftRight16(size, 4), V::Set32(0x0F0F0F0Fu));
+    const auto threeSixteenthsDown = quarterDown(V::Sub8(size, half(half(size))));
+    const auto threeSixteenthsUp = half(half(V::Sub8(size, quarterDown(size))));
+    const typename V::Vector up[4] = {
+        V::SubtractSaturated8(m, threeSixteenthsUp), V::SubtractSaturated8(m, sixteenthUp),
+        V::AddSaturated8(m, sixteenthDown), V::AddSaturated8(m, threeSixteenthsDown)};
+    const typename V::Vector down[4] = {
+        V::AddSaturated8(m, threeSixteenthsDown), V::AddSaturated8(m, sixteenthDown),
+        V::SubtractSaturated8(m, sixteenthUp), V::SubtractSaturated8(m, threeSixteenthsUp)};
+    const typename V::Vector edges[4] = {edge0, edge1, edge2, edge3};
+    for (int s = 0; s < 4; ++s) {
+        const auto edgeValue = V::Add8(lo, V::Select(rising, edges[s], edges[3 - s]));
+        const auto gradientValue = V::Select(rising, up[s], down[s]);
+        const auto value = V::Select(edge, edgeValue, V::Select(gradient, gradientValue, m));
+        values[s] = V::MinUnsigned8(V::MaxUnsigned8(value, lo), hi);
+    }
+}
+
+// A band of a picture enlarged exactly four times down: its four rows, pitch
+// apart from out, as SharpBandPixels would make them.
+template <class V>
+std::size_t SharpBandFourTimesKernel(const std::uint8_t* const rows[3],
+                                     const std::uint8_t* const between[3], std::uint8_t* out,
+                                     std::size_t pitch, std::size_t pixels) {
+    const std::uint8_t* const above = rows[0];
+    const std::uint8_t* const centre = rows[1];
+    const std::uint8_t* const below = rows[2];
+    const std::uint8_t* const aboveBetween = between[0];
+    const std::uint8_t* const centreBetween = between[1];
+    const std::uint8_t* const belowBetween = between[2];
+    std::size_t x = 0;
+    for (; x + V::kPixels <= pixels; x += V::kPixels) {
+        const std::size_t at = 4 * x;
+        typename V::Vector values[4];
+        SharpFourTimesBytes<V>(V::Load(above + at), V::Load(centre + at), V::Load(below + at),
+                               V::Load(aboveBetween + at), V::Load(centreBetween + at),
+                               V::Load(belowBetween + at), values);
+        for (int s = 0; s < 4; ++s) {
+            V::Store(out + s * pitch + at, values[s]);
+        }
+    }
+    return x;
+}
+
 // A band of a picture enlarged exactly twice down: its two rows, at out and
 // out + pitch, as SharpBandPixels would make them.
 template <class V>
@@ -279,21 +363,15 @@ std::size_t SharpAlongKernel(const std::uint8_t* padded, const std::uint8_t* bet
 }
 
 // Along a row enlarged exactly Zoom (2 or 4) times: destination pixel
-// Zoom k + s takes source pixel k at scaled phase phases[s], the same for
-// every k, so the taps are used straight from the registers (twice: as
-// SharpTwiceBytes, whose phases and gain those of that zoom are) and each
-// vector's values are spread by interleaving. Sources as SharpAlongPixels;
-// returns the source pixels done.
-template <class V, int Zoom, bool SmallGain>
-std::size_t SharpAlongWholePixels(const std::uint8_t* padded, const std::uint8_t* between,
-                                  const std::int16_t* phases, std::uint8_t* out, std::size_t pixels,
-                                  const SharpGains<V>& gains) {
+// Zoom k + s takes source pixel k at the phase of destination pixel s, the
+// same for every k; the values come straight from SharpTwiceBytes or
+// SharpFourTimesBytes and are spread by interleaving. Sources as
+// SharpAlongPixels; returns the source pixels done.
+template <class V, int Zoom>
+std::size_t SharpAlongWholeKernel(const std::uint8_t* padded, const std::uint8_t* between,
+                                  std::uint8_t* out, std::size_t pixels) {
     static_assert(Zoom == 2 || Zoom == 4);
     constexpr std::size_t bytes = 4 * V::kPixels;
-    typename V::Vector phase[Zoom];
-    for (int s = 0; s < Zoom; ++s) {
-        phase[s] = V::Set16(static_cast<std::uint16_t>(phases[s]));
-    }
     std::size_t k = 0;
     for (; k + V::kPixels <= pixels; k += V::kPixels) {
         const std::size_t at = 4 * k;
@@ -307,12 +385,7 @@ std::size_t SharpAlongWholePixels(const std::uint8_t* padded, const std::uint8_t
         if constexpr (Zoom == 2) {
             SharpTwiceBytes<V>(l, m, r, lBetween, mBetween, rBetween, values[0], values[1]);
         } else {
-            const SharpVectorTaps<V> taps =
-                MakeSharpVectorTaps<V, SmallGain>(l, m, r, lBetween, mBetween, rBetween, gains);
-            for (int s = 0; s < Zoom; ++s) {
-                values[s] = SharpBytes<V>(taps.lowBase, taps.lowStep, phase[s], taps.highBase,
-                                          taps.highStep, phase[s], taps.lo, taps.hi);
-            }
+            SharpFourTimesBytes<V>(l, m, r, lBetween, mBetween, rBetween, values);
         }
         std::uint8_t* to = out + Zoom * at;
         if constexpr (Zoom == 2) {
@@ -346,16 +419,6 @@ std::size_t SharpAlongWholePixels(const std::uint8_t* padded, const std::uint8_t
         }
     }
     return k;
-}
-
-template <class V, int Zoom>
-std::size_t SharpAlongWholeKernel(const std::uint8_t* padded, const std::uint8_t* between,
-                                  const std::int16_t* phases, std::uint8_t* out, std::size_t pixels,
-                                  std::int32_t gain) {
-    const SharpGains<V> gains(gain);
-    return gains.small
-               ? SharpAlongWholePixels<V, Zoom, true>(padded, between, phases, out, pixels, gains)
-               : SharpAlongWholePixels<V, Zoom, false>(padded, between, phases, out, pixels, gains);
 }
 
 } // namespace Raster::Detail

@@ -20,6 +20,12 @@ std::size_t SharpBandSse2(const std::uint8_t* const rows[3], const std::uint8_t*
     return SharpBandKernel<Sse2>(rows, between, out, pitch, phases, count, pixels, gain);
 }
 
+std::size_t SharpBandFourTimesSse2(const std::uint8_t* const rows[3],
+                                   const std::uint8_t* const between[3], std::uint8_t* out,
+                                   std::size_t pitch, std::size_t pixels) {
+    return SharpBandFourTimesKernel<Sse2>(rows, between, out, pitch, pixels);
+}
+
 std::size_t SharpBandTwiceSse2(const std::uint8_t* const rows[3],
                                const std::uint8_t* const between[3], std::uint8_t* out,
                                std::size_t pitch, std::size_t pixels) {
@@ -33,15 +39,13 @@ std::size_t SharpAlongSse2(const std::uint8_t* padded, const std::uint8_t* betwe
 }
 
 std::size_t SharpAlongTwiceSse2(const std::uint8_t* padded, const std::uint8_t* between,
-                                const std::int16_t* phases, std::uint8_t* out, std::size_t pixels,
-                                std::int32_t gain) {
-    return SharpAlongWholeKernel<Sse2, 2>(padded, between, phases, out, pixels, gain);
+                                std::uint8_t* out, std::size_t pixels) {
+    return SharpAlongWholeKernel<Sse2, 2>(padded, between, out, pixels);
 }
 
 std::size_t SharpAlongFourTimesSse2(const std::uint8_t* padded, const std::uint8_t* between,
-                                    const std::int16_t* phases, std::uint8_t* out,
-                                    std::size_t pixels, std::int32_t gain) {
-    return SharpAlongWholeKernel<Sse2, 4>(padded, between, phases, out, pixels, gain);
+                                    std::uint8_t* out, std::size_t pixels) {
+    return SharpAlongWholeKernel<Sse2, 4>(padded, between, out, pixels);
 }
 
 std::size_t SharpRowSse2(const SharpPlanes& taps, const std::uint32_t* nearest,

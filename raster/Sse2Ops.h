@@ -54,6 +54,7 @@ struct Sse2 {
     // Unsigned, held at 255.
     static Vector AddSaturated8(Vector a, Vector b) { return _mm_adds_epu8(a, b); }
     // Modulo 256.
+    static Vector Add8(Vector a, Vector b) { return _mm_add_epi8(a, b); }
     static Vector Sub8(Vector a, Vector b) { return _mm_sub_epi8(a, b); }
     static Vector Equal8(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
     static Vector Average8(Vector a, Vector b) { return _mm_avg_epu8(a, b); }
