@@ -163,6 +163,8 @@ BOOL InstallHooks(HookContext& context, HWND target, const HookProcedures& proce
         context.tracking->pointerX = pointer.x;
         context.tracking->pointerY = pointer.y;
     }
+    // Also where the event was there already: the first poll takes the pointer.
+    SetEvent(shared.refreshEvent);
     return shared.mouseHook != nullptr && shared.keyboardHook != nullptr &&
            shared.winEventHook != nullptr;
 }
@@ -231,11 +233,21 @@ CursorReport* PollOrWake(HookContext& context, DWORD milliseconds, HANDLE wake) 
     if (shared.refreshEvent == nullptr) {
         return context.published; // not installed: nothing to wait for
     }
-    // News, a wake and the time-out go on alike. A wake that fails at once
-    // must not make the caller spin.
+    // A wake that fails at once must not make the caller spin.
     const HANDLE events[2] = {shared.refreshEvent, wake};
-    if (wake == nullptr || WaitForMultipleObjects(2, events, FALSE, milliseconds) == WAIT_FAILED) {
-        WaitForSingleObject(shared.refreshEvent, milliseconds);
+    DWORD waited = WAIT_FAILED;
+    if (wake != nullptr) {
+        waited = WaitForMultipleObjects(2, events, FALSE, milliseconds);
+    }
+    if (waited == WAIT_FAILED) {
+        waited = WaitForSingleObject(shared.refreshEvent, milliseconds);
+    }
+    if (waited != WAIT_OBJECT_0) {
+        // No news: every change to the record sets the event after it, so the
+        // record holds nothing the copy lacks but its kind, and the lock, the
+        // reset and the copy (three calls into the system) are spared.
+        context.published->kind = None;
+        return context.published;
     }
     if (!TryLock(shared)) {
         // The previous copy's news was applied already: applied again it

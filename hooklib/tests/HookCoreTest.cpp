@@ -610,7 +610,8 @@ TEST_F(PrivateHookState, InstallClearsTheKeyFlagsAndKeepsHooksAndObjectsAlreadyM
     EXPECT_EQ(shared.winEventHook, first.winEventHook);
     EXPECT_EQ(shared.refreshEvent, first.refreshEvent);
     EXPECT_EQ(shared.interlock, first.interlock);
-    EXPECT_FALSE(IsSignalled(shared.refreshEvent));
+    // The pointer it read again is news: a poll that waits takes it.
+    EXPECT_TRUE(IsSignalled(shared.refreshEvent));
     EXPECT_TRUE(UninstallHooks(context));
     EXPECT_FALSE(UninstallHooks(context));
     ExpectNoHooks();
