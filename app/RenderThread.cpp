@@ -144,9 +144,12 @@ void RenderThread::Turn() {
             return;
         }
         report = planned != 0 ? PollAfterPacing(planned) : PollReport();
-        // Moves that reached no hook still move the arrow and the focus.
+        // Moves that reached no hook still move the arrow and the focus. A
+        // pointer report is drawn where it says: the system is not asked.
         if (report != nullptr) {
-            followed = FollowPointer(drawnPointer, *report, app.PointerPositionNow());
+            const Point cursor =
+                report->kind == Pellomarck::Pointer ? drawnPointer : app.PointerPositionNow();
+            followed = FollowPointer(drawnPointer, *report, cursor);
             report = &followed;
         }
     } else {

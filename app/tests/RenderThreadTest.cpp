@@ -211,6 +211,7 @@ protected:
     PointerShape PointerShapeNow() const override { return {true, pointerHandle.load()}; }
     // Where the reports put the pointer, unless a test moves it without one.
     Point PointerPositionNow() const override {
+        ++positionReads;
         if (realPointer) {
             return RenderThreadOwner::PointerPositionNow();
         }
@@ -254,6 +255,7 @@ protected:
     std::atomic<std::int32_t> pointerX{40};           // what the next poll reports
     std::atomic<CursorHandle> pointerHandle{0x10011}; // the shape the system shows
     mutable std::atomic<int> lensReads{0};
+    mutable std::atomic<int> positionReads{0}; // of PointerPositionNow
     static POINT PointerNow() {
         POINT pointer{};
         GetCursorPos(&pointer);
@@ -431,6 +433,18 @@ TEST_F(FramePath, PointerMovedWithoutAReportIsDrawnAndFollowedInTheNextFrame) {
         EXPECT_EQ(thread.State().focusPoint.x, step.at.x);
         EXPECT_EQ(thread.State().focusPoint.y, step.at.y);
     }
+}
+
+// A pointer report says where to draw: the system is asked where the pointer
+// is (a call that may wait for another process under load) only for the
+// other reports.
+TEST_F(FramePath, OnlyFramesWithoutAPointerReportAskWhereThePointerIs) {
+    StartFrames(kNull);
+    LetFramesRun(5);
+    EXPECT_EQ(positionReads.load(), 0);
+    WhileHeld([&] { report.kind = Pellomarck::None; });
+    LetFramesRun(5);
+    EXPECT_GE(positionReads.load(), 4);
 }
 
 TEST_F(FramePath, FramesRunWithoutTheHookLibrary) {
