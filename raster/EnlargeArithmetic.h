@@ -86,10 +86,14 @@ struct SharpPlace {
     std::int32_t phase;
 };
 
+// The place of the destination pixel whose centre lies at `position`.
+inline constexpr SharpPlace SharpPlaceAt(std::uint32_t position) {
+    return {position >> 16, static_cast<std::int32_t>(position >> 9 & 0x7Fu) - 64};
+}
+
 inline constexpr SharpPlace MakeSharpPlace(std::uint32_t j, std::uint32_t sourceLength,
                                            std::uint32_t destinationLength) {
-    const std::uint32_t position = CentrePosition(j, sourceLength, destinationLength);
-    return {position >> 16, static_cast<std::int32_t>(position >> 9 & 0x7Fu) - 64};
+    return SharpPlaceAt(CentrePosition(j, sourceLength, destinationLength));
 }
 
 // The steepness of a sharp edge: the enlargement ratio in 1/128, so that an

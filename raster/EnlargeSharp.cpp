@@ -20,7 +20,9 @@ struct SharpTables {
     std::uint8_t* padded;
     std::uint8_t* paddedBetween;
     SharpPlanes taps;
-    std::int32_t* bandPhases;
+    // Each destination row's nearest source row and scaled phase.
+    std::uint32_t* rowNearest;
+    std::int32_t* rowPhases;
     RowCache<5> cache;
     // The masks of SharpBetween down the columns, by row index (which runs
     // one beyond the picture at both ends).
@@ -156,7 +158,8 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
         tables.taps = {
             carver.Take<std::uint8_t>(planeChannels), carver.Take<std::uint8_t>(planeChannels),
             carver.Take<std::int16_t>(planeChannels), carver.Take<std::int16_t>(planeChannels)};
-        tables.bandPhases = carver.Take<std::int32_t>(dh);
+        tables.rowNearest = carver.Take<std::uint32_t>(dh);
+        tables.rowPhases = carver.Take<std::int32_t>(dh);
         for (std::uint8_t*& row : tables.cache.rows) {
             row = carver.Take<std::uint8_t>(rowBytes);
         }
@@ -169,9 +172,9 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
         return false;
     }
     tables.between.Clear();
+    CentrePositions across(sw, static_cast<std::uint32_t>(dw));
     for (std::size_t j = 0; j < dw; ++j) {
-        const SharpPlace place =
-            MakeSharpPlace(static_cast<std::uint32_t>(j), sw, static_cast<std::uint32_t>(dw));
+        const SharpPlace place = SharpPlaceAt(across.Next());
         tables.nearest[j] = place.nearest;
         for (std::size_t c = 0; c < 4; ++c) {
             tables.phases[4 * j + c] = static_cast<std::int16_t>(ScaledPhase(place.phase));
@@ -210,18 +213,21 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
     // Exactly two or four times down: every band that many rows at the phases
     // and gain SharpBandTwice and SharpBandFourTimes work with.
     const std::uint32_t wholeDown = dh % sh == 0 ? dh / sh : 0;
+    CentrePositions down(sh, dh);
+    for (std::uint32_t i = 0; i < dh; ++i) {
+        const SharpPlace place = SharpPlaceAt(down.Next());
+        tables.rowNearest[i] = place.nearest;
+        tables.rowPhases[i] = ScaledPhase(place.phase);
+    }
     std::uint32_t i = 0;
     while (i < dh) {
         // One band: the destination rows whose nearest source row is k.
-        const std::uint32_t k = MakeSharpPlace(i, sh, dh).nearest;
-        std::size_t count = 0;
-        for (std::uint32_t r = i; r < dh; ++r, ++count) {
-            const SharpPlace place = MakeSharpPlace(r, sh, dh);
-            if (place.nearest != k) {
-                break;
-            }
-            tables.bandPhases[count] = ScaledPhase(place.phase);
+        const std::uint32_t k = tables.rowNearest[i];
+        std::uint32_t count = 1;
+        while (i + count < dh && tables.rowNearest[i + count] == k) {
+            ++count;
         }
+        const std::int32_t* phases = tables.rowPhases + i;
         const std::uint8_t* masks[3];
         for (int o = 0; o < 3; ++o) {
             masks[o] = between(std::int64_t{k} - 1 + o);
@@ -242,21 +248,19 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
         } else if (wholeDown == 4 && level == SimdLevel::Sse2) {
             x = SharpBandFourTimesSse2(rows + 1, masks, out, destination.pitch, dw);
         } else if (level == SimdLevel::Avx2) {
-            x = SharpBandAvx2(rows + 1, masks, out, destination.pitch, tables.bandPhases, count, dw,
-                              downGain);
+            x = SharpBandAvx2(rows + 1, masks, out, destination.pitch, phases, count, dw, downGain);
         } else if (level == SimdLevel::Sse2) {
-            x = SharpBandSse2(rows + 1, masks, out, destination.pitch, tables.bandPhases, count, dw,
-                              downGain);
+            x = SharpBandSse2(rows + 1, masks, out, destination.pitch, phases, count, dw, downGain);
         }
         for (std::size_t at = 4 * x; at < rowBytes; ++at) {
             const SharpTap tap = MakeSharpTap(rows[0][at], rows[1][at], rows[2][at], rows[3][at],
                                               rows[4][at], downGain);
             for (std::size_t r = 0; r < count; ++r) {
                 out[r * destination.pitch + at] =
-                    static_cast<std::uint8_t>(SharpValue(tap, tables.bandPhases[r]));
+                    static_cast<std::uint8_t>(SharpValue(tap, phases[r]));
             }
         }
-        i += static_cast<std::uint32_t>(count);
+        i += count;
     }
     return true;
 }
