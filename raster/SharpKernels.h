@@ -223,6 +223,8 @@ SharpFourTimesBytes(typename V::Vector l, typename V::Vector m, typename V::Vect
         V::AddSaturated8(m, threeSixteenthsDown), V::AddSaturated8(m, sixteenthDown),
         V::SubtractSaturated8(m, sixteenthUp), V::SubtractSaturated8(m, threeSixteenthsUp)};
     const typename V::Vector edges[4] = {edge0, edge1, edge2, edge3};
+    // Unrolled, so that the arrays stay in registers at -O2 too.
+#pragma GCC unroll 4
     for (int s = 0; s < 4; ++s) {
         const auto edgeValue = V::Add8(lo, V::Select(rising, edges[s], edges[3 - s]));
         const auto gradientValue = V::Select(rising, up[s], down[s]);
@@ -250,6 +252,7 @@ std::size_t SharpBandFourTimesKernel(const std::uint8_t* const rows[3],
         SharpFourTimesBytes<V>(V::Load(above + at), V::Load(centre + at), V::Load(below + at),
                                V::Load(aboveBetween + at), V::Load(centreBetween + at),
                                V::Load(belowBetween + at), values);
+#pragma GCC unroll 4
         for (int s = 0; s < 4; ++s) {
             V::Store(out + s * pitch + at, values[s]);
         }
