@@ -181,24 +181,47 @@ bool EnlargeSmooth(const PixelBuffer& source, PixelBuffer& destination, SimdLeve
         }
         return tables.cache.rows[slot];
     };
-    std::uint8_t* out = destination.bits;
-    CentrePositions down(sh, dh);
-    for (std::uint32_t i = 0; i < dh; ++i, out += destination.pitch) {
-        const LinearTap tap = LinearTapAt(down.Next(), sh);
-        const std::uint8_t* a = along(tap.first);
-        if (tap.weight == 0) {
-            std::memcpy(out, a, rowBytes);
-            continue;
-        }
-        const std::uint8_t* b = along(tap.first + 1);
+    // Down, a row at a time, or two together where the next one lies between
+    // the same two source rows: they share the reading of those rows, and
+    // the frame takes two rows' stores side by side faster than one's.
+    const std::size_t pitch = destination.pitch;
+    const auto blendRows = [&](const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out,
+                               std::uint32_t weight, std::uint8_t* nextOut,
+                               std::uint32_t nextWeight) {
         std::size_t x = 0;
         if (avx2) {
-            x = BlendRowsAvx2(a, b, out, rowBytes, tap.weight);
+            x = BlendRowsAvx2(a, b, rowBytes, out, weight, nextOut, nextWeight);
         } else if (sse2) {
-            x = BlendRowsSse2(a, b, out, rowBytes, tap.weight);
+            x = BlendRowsSse2(a, b, rowBytes, out, weight, nextOut, nextWeight);
         }
         for (; x < rowBytes; ++x) {
-            out[x] = static_cast<std::uint8_t>(Blend(a[x], b[x], tap.weight));
+            out[x] = static_cast<std::uint8_t>(Blend(a[x], b[x], weight));
+            if (nextOut != nullptr) {
+                nextOut[x] = static_cast<std::uint8_t>(Blend(a[x], b[x], nextWeight));
+            }
+        }
+    };
+    CentrePositions down(sh, dh);
+    const auto tapDown = [&](std::uint32_t i) {
+        return i < dh ? LinearTapAt(down.Next(), sh) : LinearTap{0, 0};
+    };
+    LinearTap tap = tapDown(0);
+    for (std::uint32_t i = 0; i < dh;) {
+        std::uint8_t* out = destination.bits + std::size_t{i} * pitch;
+        const std::uint8_t* a = along(tap.first);
+        const LinearTap next = tapDown(i + 1);
+        if (tap.weight == 0) {
+            std::memcpy(out, a, rowBytes);
+            tap = next;
+            i += 1;
+        } else if (i + 1 < dh && next.first == tap.first && next.weight != 0) {
+            blendRows(a, along(tap.first + 1), out, tap.weight, out + pitch, next.weight);
+            tap = tapDown(i + 2);
+            i += 2;
+        } else {
+            blendRows(a, along(tap.first + 1), out, tap.weight, nullptr, 0);
+            tap = next;
+            i += 1;
         }
     }
     return true;
@@ -225,12 +248,12 @@ std::size_t SmoothDoubleSse2(const std::uint8_t*, std::uint8_t*, std::size_t) {
 std::size_t SmoothDoubleAvx2(const std::uint8_t*, std::uint8_t*, std::size_t) {
     return 0;
 }
-std::size_t BlendRowsSse2(const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t,
-                          std::uint32_t) {
+std::size_t BlendRowsSse2(const std::uint8_t*, const std::uint8_t*, std::size_t, std::uint8_t*,
+                          std::uint32_t, std::uint8_t*, std::uint32_t) {
     return 0;
 }
-std::size_t BlendRowsAvx2(const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t,
-                          std::uint32_t) {
+std::size_t BlendRowsAvx2(const std::uint8_t*, const std::uint8_t*, std::size_t, std::uint8_t*,
+                          std::uint32_t, std::uint8_t*, std::uint32_t) {
     return 0;
 }
 #endif

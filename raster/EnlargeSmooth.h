@@ -52,10 +52,15 @@ std::size_t SmoothWindowsAvx2(const std::uint8_t* in, std::uint8_t* out,
 std::size_t SmoothDoubleSse2(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels);
 std::size_t SmoothDoubleAvx2(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels);
 
-// Down: every byte Blend(a, b, weight), weight 1 ... 127.
-std::size_t BlendRowsSse2(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out,
-                          std::size_t bytes, std::uint32_t weight);
-std::size_t BlendRowsAvx2(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out,
-                          std::size_t bytes, std::uint32_t weight);
+// Down: every byte Blend(a, b, weight) into out and, where nextOut is not
+// null, Blend(a, b, nextWeight) into nextOut (the next destination row
+// between the same two source rows) in the same pass; weights 1 ... 127.
+// Returns the bytes done in each row.
+std::size_t BlendRowsSse2(const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes,
+                          std::uint8_t* out, std::uint32_t weight, std::uint8_t* nextOut,
+                          std::uint32_t nextWeight);
+std::size_t BlendRowsAvx2(const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes,
+                          std::uint8_t* out, std::uint32_t weight, std::uint8_t* nextOut,
+                          std::uint32_t nextWeight);
 
 } // namespace Raster::Detail

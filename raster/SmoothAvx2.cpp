@@ -9,28 +9,53 @@
 
 namespace Raster::Detail {
 
-std::size_t BlendRowsAvx2(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out,
-                          std::size_t bytes, std::uint32_t weight) {
-    if (weight % 32 == 0) {
-        return AverageRowsKernel<Avx2>(a, b, out, bytes, weight);
-    }
-    // Byte pairs (a, b) times (128 - w, w) in one multiply-add; the sums stay
-    // below 32768, so the signed saturation never acts. The rounding
-    // multiply by 256 is (sum + 64) >> 7 in one step.
+namespace {
+
+// Byte pairs (a, b) times (128 - w, w) in one multiply-add; the sums stay
+// below 32768, so the signed saturation never acts. The rounding multiply by
+// 256 is (sum + 64) >> 7 in one step. With Pair, the next row from the same
+// pairs.
+template <bool Pair>
+std::size_t MultiplyRowsAvx2(const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes,
+                             std::uint8_t* out, std::uint32_t weight, std::uint8_t* nextOut,
+                             std::uint32_t nextWeight) {
     const __m256i pairWeights =
         _mm256_set1_epi16(static_cast<short>(weight << 8 | (128u - weight)));
+    const __m256i nextPairWeights =
+        _mm256_set1_epi16(static_cast<short>(nextWeight << 8 | (128u - nextWeight)));
     const __m256i round = _mm256_set1_epi16(256);
     std::size_t x = 0;
     for (; x + 32 <= bytes; x += 32) {
         const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
         const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
-        const __m256i low = _mm256_mulhrs_epi16(
-            _mm256_maddubs_epi16(_mm256_unpacklo_epi8(first, second), pairWeights), round);
-        const __m256i high = _mm256_mulhrs_epi16(
-            _mm256_maddubs_epi16(_mm256_unpackhi_epi8(first, second), pairWeights), round);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(low, high));
+        const __m256i low = _mm256_unpacklo_epi8(first, second);
+        const __m256i high = _mm256_unpackhi_epi8(first, second);
+        const auto blend = [&](__m256i weights) {
+            return _mm256_packus_epi16(
+                _mm256_mulhrs_epi16(_mm256_maddubs_epi16(low, weights), round),
+                _mm256_mulhrs_epi16(_mm256_maddubs_epi16(high, weights), round));
+        };
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), blend(pairWeights));
+        if constexpr (Pair) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(nextOut + x), blend(nextPairWeights));
+        }
     }
     return x;
+}
+
+} // namespace
+
+std::size_t BlendRowsAvx2(const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes,
+                          std::uint8_t* out, std::uint32_t weight, std::uint8_t* nextOut,
+                          std::uint32_t nextWeight) {
+    if (nextOut == nullptr) {
+        return weight % 32 == 0 ? AverageRowsKernel<Avx2>(a, b, out, bytes, weight)
+                                : MultiplyRowsAvx2<false>(a, b, bytes, out, weight, nullptr, 0);
+    }
+    if (weight == 32 && nextWeight == 96) {
+        return AverageRowPairKernel<Avx2>(a, b, bytes, out, nextOut);
+    }
+    return MultiplyRowsAvx2<true>(a, b, bytes, out, weight, nextOut, nextWeight);
 }
 
 std::size_t SmoothRowAvx2(const std::uint8_t* in, std::uint8_t* out, const std::uint32_t* firsts,

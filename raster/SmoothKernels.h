@@ -43,4 +43,21 @@ std::size_t AverageRowsKernel(const std::uint8_t* a, const std::uint8_t* b, std:
     });
 }
 
+// Two destination rows between the same two source rows at weights 32 and 96
+// (enlarged exactly twice), from one rounded-down average.
+template <class V>
+std::size_t AverageRowPairKernel(const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes,
+                                 std::uint8_t* out, std::uint8_t* nextOut) {
+    constexpr std::size_t step = 4 * V::kPixels;
+    std::size_t x = 0;
+    for (; x + step <= bytes; x += step) {
+        const auto first = V::Load(a + x);
+        const auto second = V::Load(b + x);
+        const auto down = AverageDown8<V>(first, second);
+        V::Store(out + x, V::Average8(first, down));
+        V::Store(nextOut + x, V::Average8(second, down));
+    }
+    return x;
+}
+
 } // namespace Raster::Detail

@@ -9,32 +9,56 @@
 
 namespace Raster::Detail {
 
-std::size_t BlendRowsSse2(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out,
-                          std::size_t bytes, std::uint32_t weight) {
-    if (weight % 32 == 0) {
-        return AverageRowsKernel<Sse2>(a, b, out, bytes, weight);
-    }
-    // Both rows widened to 16-bit lanes, Blend() as a + ((b - a) w + 64) >> 7
-    // (the product fits 16 signed bits, and the shift rounds down as the
-    // division of the whole sum would): one multiply a lane instead of two.
+namespace {
+
+// Both rows widened to 16-bit lanes, Blend() as a + ((b - a) w + 64) >> 7
+// (the product fits 16 signed bits, and the shift rounds down as the
+// division of the whole sum would): one multiply a lane. With Pair, the next
+// row from the same differences.
+template <bool Pair>
+std::size_t MultiplyRowsSse2(const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes,
+                             std::uint8_t* out, std::uint32_t weight, std::uint8_t* nextOut,
+                             std::uint32_t nextWeight) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i take = _mm_set1_epi16(static_cast<short>(weight));
+    const __m128i nextTake = _mm_set1_epi16(static_cast<short>(nextWeight));
     const __m128i half = _mm_set1_epi16(64);
-    const auto blend = [&](__m128i first, __m128i second) {
-        return _mm_add_epi16(
-            first,
-            _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(second, first), take), half),
-                           7));
-    };
     std::size_t x = 0;
     for (; x + 16 <= bytes; x += 16) {
         const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
         const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
-        const __m128i low = blend(_mm_unpacklo_epi8(first, zero), _mm_unpacklo_epi8(second, zero));
-        const __m128i high = blend(_mm_unpackhi_epi8(first, zero), _mm_unpackhi_epi8(second, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+        const __m128i firstLow = _mm_unpacklo_epi8(first, zero);
+        const __m128i firstHigh = _mm_unpackhi_epi8(first, zero);
+        const __m128i changeLow = _mm_sub_epi16(_mm_unpacklo_epi8(second, zero), firstLow);
+        const __m128i changeHigh = _mm_sub_epi16(_mm_unpackhi_epi8(second, zero), firstHigh);
+        const auto blend = [&](__m128i weights) {
+            const auto half16 = [&](__m128i from, __m128i change) {
+                return _mm_add_epi16(
+                    from, _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(change, weights), half), 7));
+            };
+            return _mm_packus_epi16(half16(firstLow, changeLow), half16(firstHigh, changeHigh));
+        };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), blend(take));
+        if constexpr (Pair) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(nextOut + x), blend(nextTake));
+        }
     }
     return x;
+}
+
+} // namespace
+
+std::size_t BlendRowsSse2(const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes,
+                          std::uint8_t* out, std::uint32_t weight, std::uint8_t* nextOut,
+                          std::uint32_t nextWeight) {
+    if (nextOut == nullptr) {
+        return weight % 32 == 0 ? AverageRowsKernel<Sse2>(a, b, out, bytes, weight)
+                                : MultiplyRowsSse2<false>(a, b, bytes, out, weight, nullptr, 0);
+    }
+    if (weight == 32 && nextWeight == 96) {
+        return AverageRowPairKernel<Sse2>(a, b, bytes, out, nextOut);
+    }
+    return MultiplyRowsSse2<true>(a, b, bytes, out, weight, nextOut, nextWeight);
 }
 
 std::size_t SmoothRowSse2(const std::uint8_t* in, std::uint8_t* out, const std::uint32_t* firsts,
