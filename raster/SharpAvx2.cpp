@@ -23,13 +23,13 @@ std::size_t SharpBandAvx2(const std::uint8_t* const rows[3], const std::uint8_t*
 std::size_t SharpBandFourTimesAvx2(const std::uint8_t* const rows[3],
                                    const std::uint8_t* const between[3], std::uint8_t* out,
                                    std::size_t pitch, std::size_t pixels) {
-    return SharpBandFourTimesKernel<Avx2>(rows, between, out, pitch, pixels);
+    return SharpBandWholeKernel<Avx2, 4>(rows, between, out, pitch, pixels);
 }
 
 std::size_t SharpBandTwiceAvx2(const std::uint8_t* const rows[3],
                                const std::uint8_t* const between[3], std::uint8_t* out,
                                std::size_t pitch, std::size_t pixels) {
-    return SharpBandTwiceKernel<Avx2>(rows, between, out, pitch, pixels);
+    return SharpBandWholeKernel<Avx2, 2>(rows, between, out, pitch, pixels);
 }
 
 std::size_t SharpAlongAvx2(const std::uint8_t* padded, const std::uint8_t* between,

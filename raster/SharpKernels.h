@@ -233,39 +233,28 @@ SharpFourTimesBytes(typename V::Vector l, typename V::Vector m, typename V::Vect
     }
 }
 
-// A band of a picture enlarged exactly four times down: its four rows, pitch
-// apart from out, as SharpBandPixels would make them.
-template <class V>
-std::size_t SharpBandFourTimesKernel(const std::uint8_t* const rows[3],
-                                     const std::uint8_t* const between[3], std::uint8_t* out,
-                                     std::size_t pitch, std::size_t pixels) {
-    const std::uint8_t* const above = rows[0];
-    const std::uint8_t* const centre = rows[1];
-    const std::uint8_t* const below = rows[2];
-    const std::uint8_t* const aboveBetween = between[0];
-    const std::uint8_t* const centreBetween = between[1];
-    const std::uint8_t* const belowBetween = between[2];
-    std::size_t x = 0;
-    for (; x + V::kPixels <= pixels; x += V::kPixels) {
-        const std::size_t at = 4 * x;
-        typename V::Vector values[4];
-        SharpFourTimesBytes<V>(V::Load(above + at), V::Load(centre + at), V::Load(below + at),
-                               V::Load(aboveBetween + at), V::Load(centreBetween + at),
-                               V::Load(belowBetween + at), values);
-#pragma GCC unroll 4
-        for (int s = 0; s < 4; ++s) {
-            V::Store(out + s * pitch + at, values[s]);
-        }
+// The Zoom values of a vector of channels enlarged exactly Zoom (2 or 4)
+// times, from the first to the last phase.
+template <class V, int Zoom>
+[[gnu::always_inline]] inline void
+SharpWholeBytes(typename V::Vector l, typename V::Vector m, typename V::Vector r,
+                typename V::Vector lBetween, typename V::Vector mBetween,
+                typename V::Vector rBetween, typename V::Vector values[Zoom]) {
+    static_assert(Zoom == 2 || Zoom == 4);
+    if constexpr (Zoom == 2) {
+        SharpTwiceBytes<V>(l, m, r, lBetween, mBetween, rBetween, values[0], values[1]);
+    } else {
+        SharpFourTimesBytes<V>(l, m, r, lBetween, mBetween, rBetween, values);
     }
-    return x;
 }
 
-// A band of a picture enlarged exactly twice down: its two rows, at out and
-// out + pitch, as SharpBandPixels would make them.
-template <class V>
-std::size_t SharpBandTwiceKernel(const std::uint8_t* const rows[3],
+// A band of a picture enlarged exactly Zoom (2 or 4) times down: its rows,
+// pitch apart from out, as SharpBandPixels would make them.
+template <class V, int Zoom>
+std::size_t SharpBandWholeKernel(const std::uint8_t* const rows[3],
                                  const std::uint8_t* const between[3], std::uint8_t* out,
                                  std::size_t pitch, std::size_t pixels) {
+    // Held apart from the arrays, which the stores could otherwise change.
     const std::uint8_t* const above = rows[0];
     const std::uint8_t* const centre = rows[1];
     const std::uint8_t* const below = rows[2];
@@ -275,12 +264,15 @@ std::size_t SharpBandTwiceKernel(const std::uint8_t* const rows[3],
     std::size_t x = 0;
     for (; x + V::kPixels <= pixels; x += V::kPixels) {
         const std::size_t at = 4 * x;
-        typename V::Vector before, after;
-        SharpTwiceBytes<V>(V::Load(above + at), V::Load(centre + at), V::Load(below + at),
-                           V::Load(aboveBetween + at), V::Load(centreBetween + at),
-                           V::Load(belowBetween + at), before, after);
-        V::Store(out + at, before);
-        V::Store(out + pitch + at, after);
+        typename V::Vector values[Zoom];
+        SharpWholeBytes<V, Zoom>(V::Load(above + at), V::Load(centre + at), V::Load(below + at),
+                                 V::Load(aboveBetween + at), V::Load(centreBetween + at),
+                                 V::Load(belowBetween + at), values);
+        // Unrolled, so that the values stay in registers at -O2 too.
+#pragma GCC unroll 4
+        for (int s = 0; s < Zoom; ++s) {
+            V::Store(out + s * pitch + at, values[s]);
+        }
     }
     return x;
 }
@@ -385,11 +377,7 @@ std::size_t SharpAlongWholeKernel(const std::uint8_t* padded, const std::uint8_t
         const auto mBetween = V::Load(between + at + 4);
         const auto rBetween = V::Load(between + at + 8);
         typename V::Vector values[Zoom];
-        if constexpr (Zoom == 2) {
-            SharpTwiceBytes<V>(l, m, r, lBetween, mBetween, rBetween, values[0], values[1]);
-        } else {
-            SharpFourTimesBytes<V>(l, m, r, lBetween, mBetween, rBetween, values);
-        }
+        SharpWholeBytes<V, Zoom>(l, m, r, lBetween, mBetween, rBetween, values);
         std::uint8_t* to = out + Zoom * at;
         if constexpr (Zoom == 2) {
             const auto first = V::UnpackLow32(values[0], values[1]);

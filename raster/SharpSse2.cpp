@@ -23,13 +23,13 @@ std::size_t SharpBandSse2(const std::uint8_t* const rows[3], const std::uint8_t*
 std::size_t SharpBandFourTimesSse2(const std::uint8_t* const rows[3],
                                    const std::uint8_t* const between[3], std::uint8_t* out,
                                    std::size_t pitch, std::size_t pixels) {
-    return SharpBandFourTimesKernel<Sse2>(rows, between, out, pitch, pixels);
+    return SharpBandWholeKernel<Sse2, 4>(rows, between, out, pitch, pixels);
 }
 
 std::size_t SharpBandTwiceSse2(const std::uint8_t* const rows[3],
                                const std::uint8_t* const between[3], std::uint8_t* out,
                                std::size_t pitch, std::size_t pixels) {
-    return SharpBandTwiceKernel<Sse2>(rows, between, out, pitch, pixels);
+    return SharpBandWholeKernel<Sse2, 2>(rows, between, out, pitch, pixels);
 }
 
 std::size_t SharpAlongSse2(const std::uint8_t* padded, const std::uint8_t* between,
