@@ -271,7 +271,11 @@ struct OverlayDirectDraw : OverlayDoubles::DirectDraw {
 };
 
 // Output Duplication over the excluded window output: after each present the
-// system reports the whole desktop changed, and the capture copies it all.
+// system reports the whole desktop changed, and the capture compares it all
+// with its desktop copy (copying from the first row that differs), so only
+// a real change counts. Like the real capture it lends that copy, or a
+// working picture made from it at every lease that asks for one, so nothing
+// a frame drew (the exclusion check's marker) outlives its lease.
 std::atomic<unsigned> presents{0};
 int screenWidth = 0, screenHeight = 0;
 
@@ -284,15 +288,22 @@ public:
                 desktop[std::size_t(y) * screenWidth + x] = CoordinatePixel(x, y);
             }
         }
+        kept.assign(desktop.size(), 0);
         working.assign(desktop.size(), 0);
-        Raster::Wrap(picture, std::uint16_t(screenWidth), std::uint16_t(screenHeight),
-                     working.data(), 0);
-        copied = false;
+        const auto width = std::uint16_t(screenWidth), height = std::uint16_t(screenHeight);
+        Raster::Wrap(desktopPicture, width, height, desktop.data(), 0);
+        Raster::Wrap(keptPicture, width, height, kept.data(), 0);
+        Raster::Wrap(workingPicture, width, height, working.data(), 0);
+        reported = false;
         return true;
     }
     Orvex::DirectX::CaptureLease Acquire() override {
         const unsigned now = presents.load();
-        changed = !copied || now != seen;
+        bool changed = false;
+        if (!reported || now != seen) { // every pixel reported changed
+            changed = Raster::CopyIfChanged(desktopPicture, keptPicture);
+            reported = true;
+        }
         seen = now;
         return Orvex::DirectX::CaptureLease(*this, changed);
     }
@@ -300,19 +311,16 @@ public:
 
 private:
     Raster::PixelBuffer* LeasePicture() override {
-        if (changed) { // the whole frame, as every pixel was reported changed
-            std::memcpy(working.data(), desktop.data(), desktop.size() * 4);
-            copied = true;
-        }
-        return &picture;
+        std::memcpy(working.data(), kept.data(), kept.size() * 4);
+        return &workingPicture;
     }
+    Raster::PixelBuffer* LeaseDesktop() override { return &keptPicture; }
     void EndLease() override {}
 
-    std::vector<std::uint32_t> desktop, working;
-    Raster::PixelBuffer picture{};
+    std::vector<std::uint32_t> desktop, kept, working;
+    Raster::PixelBuffer desktopPicture{}, keptPicture{}, workingPicture{};
     unsigned seen = 0;
-    bool copied = false;
-    bool changed = false; // of the lease
+    bool reported = false; // the first frame, reported once the capture is made
 };
 
 Orvex::DirectX::FrameCapturePtr MakeDuplicationStandIn() {
