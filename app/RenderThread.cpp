@@ -2,9 +2,9 @@
 
 #include "app/FocusSlot.h"
 #include "app/PointerFollow.h"
-#include "app/StandardPointers.h"
 #include "app/SystemMonitors.h"
 
+#include <optional>
 #include <utility>
 
 namespace Dededid {
@@ -52,8 +52,8 @@ private:
 
 } // namespace
 
-PointerShape RenderThreadOwner::PointerShapeNow() const {
-    return CurrentPointerShape();
+SystemPointer RenderThreadOwner::PointerNow() const {
+    return CurrentPointer();
 }
 
 Point RenderThreadOwner::PointerPositionNow() const {
@@ -112,6 +112,17 @@ const Pellomarck::CursorReport* RenderThread::PollReport() {
     return report;
 }
 
+Point RenderThread::CursorAt(const SystemPointer& shownNow) {
+    const bool moved = !shownNow.placed || shownNow.position.x != cursorShownAt.x ||
+                       shownNow.position.y != cursorShownAt.y;
+    if (cursorStale.exchange(false) || !cursorKnown || moved) {
+        cursor = Owner().PointerPositionNow();
+        cursorShownAt = shownNow.position;
+        cursorKnown = shownNow.placed;
+    }
+    return cursor;
+}
+
 const Pellomarck::CursorReport*
 RenderThread::WithFocusNews(const Pellomarck::CursorReport* report) {
     if (report == nullptr) {
@@ -138,6 +149,7 @@ void RenderThread::Turn() {
     // Without the library the frame waits as long itself, so frames do not spin.
     const Pellomarck::CursorReport* report = nullptr;
     Pellomarck::CursorReport followed{};
+    std::optional<SystemPointer> shown; // read once a frame, where it is needed first
     if (app.HasCursorPoll()) {
         std::int64_t planned = 0;
         if (!WaitForPacing(planned)) {
@@ -147,9 +159,12 @@ void RenderThread::Turn() {
         // Moves that reached no hook still move the arrow and the focus. A
         // pointer report is drawn where it says: the system is not asked.
         if (report != nullptr) {
-            const Point cursor =
-                report->kind == Pellomarck::Pointer ? drawnPointer : app.PointerPositionNow();
-            followed = FollowPointer(drawnPointer, *report, cursor);
+            Point now = drawnPointer;
+            if (report->kind != Pellomarck::Pointer) {
+                shown = app.PointerNow();
+                now = CursorAt(*shown);
+            }
+            followed = FollowPointer(drawnPointer, *report, now);
             report = &followed;
         }
     } else {
@@ -169,7 +184,7 @@ void RenderThread::Turn() {
     if (WaitForSingleObject(app.FrameGate(), 0) == WAIT_OBJECT_0) {
         WatchPicture(app, lease);
         // Read every frame: a new shape shows also when the pointer rests.
-        state.pointerShape = app.PointerShapeNow();
+        state.pointerShape = (shown ? *shown : app.PointerNow()).shape;
         presented = Compose(app, report, lease);
         if (presented) {
             // Still a busy frame: the output is not rebuilt while it is awaited.

@@ -9,6 +9,7 @@
 #include "app/FramePacing.h"
 #include "app/FrameRest.h"
 #include "app/MonitorLayout.h"
+#include "app/StandardPointers.h"
 #include "directx/FrameCapture.h"
 #include "directx/FrameOutput.h"
 #include "hooklib/CursorReport.h"
@@ -72,9 +73,10 @@ public:
     // True while the focus slot may bring news that PollCursor's wait does
     // not end for; frames then poll the slot in short slices.
     virtual bool FollowsFocus() const { return false; }
-    // The pointer the system shows now (CurrentPointerShape).
-    virtual PointerShape PointerShapeNow() const;
-    // Where the pointer is now (GetCursorPos).
+    // The pointer the system shows now and where (CurrentPointer).
+    virtual SystemPointer PointerNow() const;
+    // Where the pointer is now in this process's coordinates (GetCursorPos),
+    // those of the hook library's reports.
     virtual Point PointerPositionNow() const;
 
 protected:
@@ -104,7 +106,10 @@ public:
     void CheckExclusion(bool check) { exclusionWanted.store(check ? 1 : 2); }
     // The displays were changed (added, removed, moved): the next frame reads
     // their layout again. Any thread.
-    void MonitorsChanged() { monitorsStale.store(true); }
+    void MonitorsChanged() {
+        monitorsStale.store(true);
+        cursorStale.store(true);
+    }
     bool Start(RenderThreadOwner& owner, DWORD creationFlags) {
         return BaseThread::Start(&owner, creationFlags);
     }
@@ -148,6 +153,10 @@ private:
     // Tells the pacing how the frame that took its report at taken and
     // presented went, awaiting the display where the pacing asks for it.
     void Pace(RenderThreadOwner& app, std::int64_t taken);
+    // Where the pointer is in the reports' coordinates, given where the
+    // system shows it: asked again (PointerPositionNow) only when that place
+    // changed, or the displays did, since it was last asked.
+    Point CursorAt(const SystemPointer& shown);
     // Weighs the focus slot against this frame's report; a copy, since the
     // report belongs to the hook library.
     const Pellomarck::CursorReport* WithFocusNews(const Pellomarck::CursorReport* report);
@@ -172,6 +181,11 @@ private:
     bool pictureMissing = false;
     // Where the arrow was last drawn (see FollowPointer).
     Point drawnPointer;
+    // The last PointerPositionNow and where the system showed the pointer then.
+    Point cursor{0, 0};
+    Point cursorShownAt{0, 0};
+    bool cursorKnown = false;
+    std::atomic<bool> cursorStale{false};
 };
 
 } // namespace Dededid

@@ -40,13 +40,15 @@ PointerShapes CaptureStandardPointers() {
     return shapes;
 }
 
-PointerShape CurrentPointerShape() {
+SystemPointer CurrentPointer() {
     CURSORINFO info{};
     info.cbSize = sizeof(info);
     if (!GetCursorInfo(&info)) {
-        return PointerShape{};
+        return SystemPointer{};
     }
-    return {(info.flags & CURSOR_SHOWING) != 0, reinterpret_cast<CursorHandle>(info.hCursor)};
+    return {{(info.flags & CURSOR_SHOWING) != 0, reinterpret_cast<CursorHandle>(info.hCursor)},
+            true,
+            {info.ptScreenPos.x, info.ptScreenPos.y}};
 }
 
 } // namespace Dededid

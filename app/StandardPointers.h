@@ -13,7 +13,13 @@ namespace Dededid {
 PointerShapes CaptureStandardPointers();
 // CaptureCursorImage of the handle.
 Raster::PixelBufferPtr CapturePointer(CursorHandle cursor, Point& hotspot);
-// GetCursorInfo: handle and visibility. When it fails, the arrow (handle 0).
-PointerShape CurrentPointerShape();
+// GetCursorInfo: handle and visibility, and where the pointer is on the
+// screen. When it fails, the arrow (handle 0) at no known place.
+struct SystemPointer {
+    PointerShape shape;
+    bool placed = false;
+    Point position{0, 0}; // as GetCursorInfo gives it
+};
+SystemPointer CurrentPointer();
 
 } // namespace Dededid

@@ -208,13 +208,16 @@ protected:
     Raster::ColourEffect CursorColour() const override { return cursorColour.load(); }
     void PointerCrossed(bool outside) override { ++(outside ? crossedOut : crossedIn); }
     void PictureMissing(bool missing) override { ++(missing ? missingTold : backTold); }
-    PointerShape PointerShapeNow() const override { return {true, pointerHandle.load()}; }
-    // Where the reports put the pointer, unless a test moves it without one.
+    SystemPointer PointerNow() const override {
+        const Point at = realPointer ? RenderThreadOwner::PointerNow().position : Place();
+        return {{true, pointerHandle.load()}, true, at};
+    }
     Point PointerPositionNow() const override {
         ++positionReads;
-        if (realPointer) {
-            return RenderThreadOwner::PointerPositionNow();
-        }
+        return realPointer ? RenderThreadOwner::PointerPositionNow() : Place();
+    }
+    // Where the reports put the pointer, unless a test moves it without one.
+    Point Place() const {
         const std::int32_t x = movedX.load();
         return x == kNotMoved ? Point{pointerX.load(), 30} : Point{x, movedY.load()};
     }
@@ -256,14 +259,14 @@ protected:
     std::atomic<CursorHandle> pointerHandle{0x10011}; // the shape the system shows
     mutable std::atomic<int> lensReads{0};
     mutable std::atomic<int> positionReads{0}; // of PointerPositionNow
-    static POINT PointerNow() {
+    static POINT CursorNow() {
         POINT pointer{};
         GetCursorPos(&pointer);
         return pointer;
     }
     // Taken just before the thread object takes its own: a test that moves
     // the pointer later cannot change what the two should agree on.
-    POINT pointerAtStart = PointerNow();
+    POINT pointerAtStart = CursorNow();
     RenderThread thread;
 };
 
@@ -435,16 +438,28 @@ TEST_F(FramePath, PointerMovedWithoutAReportIsDrawnAndFollowedInTheNextFrame) {
     }
 }
 
-// A pointer report says where to draw: the system is asked where the pointer
-// is (a call that may wait for another process under load) only for the
-// other reports.
-TEST_F(FramePath, OnlyFramesWithoutAPointerReportAskWhereThePointerIs) {
+// A pointer report says where to draw, and where the system shows the pointer
+// tells whether it moved: the position in the reports' coordinates (a call
+// that may wait for another process under load) is asked for only by frames
+// without a pointer report, and only when the pointer was shown elsewhere
+// than when it was last asked, or the displays changed.
+TEST_F(FramePath, OnlyAPointerShownElsewhereWithoutAReportIsAskedWhereItIs) {
     StartFrames(kNull);
     LetFramesRun(5);
     EXPECT_EQ(positionReads.load(), 0);
     WhileHeld([&] { report.kind = Pellomarck::None; });
     LetFramesRun(5);
-    EXPECT_GE(positionReads.load(), 4);
+    EXPECT_EQ(positionReads.load(), 1);
+    WhileHeld([&] {
+        movedY = 44;
+        movedX = 33;
+    });
+    LetFramesRun(5);
+    EXPECT_EQ(positionReads.load(), 2);
+    EXPECT_EQ(thread.State().focusPoint.x, 33);
+    thread.MonitorsChanged();
+    LetFramesRun(5);
+    EXPECT_EQ(positionReads.load(), 3);
 }
 
 TEST_F(FramePath, FramesRunWithoutTheHookLibrary) {
