@@ -41,4 +41,14 @@ void Picture::FillRandom(std::uint32_t seed) {
     }
 }
 
+void Picture::FillTiled(const std::uint8_t* tile, int tileWidth, int tileHeight, int tilePitch) {
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = bits + static_cast<std::size_t>(y) * pitch;
+        const std::uint8_t* from = tile + static_cast<std::size_t>(y % tileHeight) * tilePitch;
+        for (int x = 0; x < width; ++x) {
+            std::memcpy(row + 4 * x, from + 4 * (x % tileWidth), 4);
+        }
+    }
+}
+
 } // namespace GlimraBench

@@ -23,6 +23,9 @@ public:
 
     // Random blue, green and red bytes; the fourth byte of 32-bit pixels 0.
     void FillRandom(std::uint32_t seed);
+    // The 32-bit picture tile (width x height, rows pitch bytes apart)
+    // repeated from the top left over the whole of this 32-bit picture.
+    void FillTiled(const std::uint8_t* tile, int tileWidth, int tileHeight, int tilePitch);
 
 private:
     std::uint8_t* bits;

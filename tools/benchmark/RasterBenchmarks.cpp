@@ -8,6 +8,10 @@
 #include "tools/benchmark/Harness.h"
 #include "tools/benchmark/Picture.h"
 #include "tools/benchmark/WrappedPicture.h"
+#include "tools/glimra-lens/LensTool.h"
+
+#include <cstdio>
+#include <string>
 
 namespace GlimraBench {
 
@@ -34,12 +38,40 @@ void StretchSource(benchmark::State& state, Size size, float zoom) {
     CountBytes(state, static_cast<std::int64_t>(framePicture.Size()));
 }
 
-// The lens's region (random pixels: the work does not depend on them) into
-// the whole frame.
-void EnlargeSource(benchmark::State& state, Size size, float zoom, Raster::Smoothing smoothing) {
+// What the lens's region shows: random pixels (every vector takes the full
+// arithmetic) or screen content, the quality fixture's text, lines and icons
+// tiled over it (mostly flat, as a desktop is).
+enum class Content { Random, Screen };
+
+// The quality fixture at 1x, read once; null when it cannot be read.
+const Raster::PixelBuffer* ScreenTile() {
+    static const Raster::PixelBufferPtr tile = [] {
+        Raster::PixelBufferPtr picture;
+        std::string error;
+        if (std::FILE* file = std::fopen(GLIMRA_SCREEN_SOURCE, "rb")) {
+            if (!GlimraLens::ReadPpm(file, picture, error)) {
+                picture.reset();
+            }
+            std::fclose(file);
+        }
+        return picture;
+    }();
+    return tile.get();
+}
+
+// The lens's region into the whole frame.
+void EnlargeSource(benchmark::State& state, Size size, float zoom, Raster::Smoothing smoothing,
+                   Content content) {
     Picture sourcePicture(SourceDimension(size.width, zoom), SourceDimension(size.height, zoom), 4);
     Picture framePicture(size.width, size.height, 4);
-    sourcePicture.FillRandom(2);
+    if (content == Content::Random) {
+        sourcePicture.FillRandom(2);
+    } else if (const Raster::PixelBuffer* tile = ScreenTile()) {
+        sourcePicture.FillTiled(tile->bits, tile->width, tile->height, tile->pitch);
+    } else {
+        state.SkipWithError("cannot read " GLIMRA_SCREEN_SOURCE);
+        return;
+    }
     const Raster::PixelBuffer source = WrapPicture(sourcePicture);
     Raster::PixelBuffer frame = WrapPicture(framePicture);
     for (auto _ : state) {
@@ -98,12 +130,12 @@ void RegisterRasterBenchmarks() {
                 [size, zoom](benchmark::State& s) { StretchSource(s, size, zoom); });
             // Smooth within libyuv's time and two frame copies, Sharp within
             // four; pixman's bilinear for comparison.
-            const auto smooth = [size, zoom](benchmark::State& s) {
-                EnlargeSource(s, size, zoom, Raster::Smoothing::Smooth);
+            const auto enlarge = [size, zoom](Raster::Smoothing smoothing, Content content) {
+                return
+                    [=](benchmark::State& s) { EnlargeSource(s, size, zoom, smoothing, content); };
             };
-            const auto sharp = [size, zoom](benchmark::State& s) {
-                EnlargeSource(s, size, zoom, Raster::Smoothing::Sharp);
-            };
+            const auto smooth = enlarge(Raster::Smoothing::Smooth, Content::Random);
+            const auto sharp = enlarge(Raster::Smoothing::Sharp, Content::Random);
             Add("Smooth/zoom:" + zoomName + "/" + SizeName(size),
                 LibyuvBilinearName(size, zoomName), checked ? 1.0 : 0, smooth);
             Add("Smooth-against-memcpy/zoom:" + zoomName + "/" + SizeName(size), MemcpyName(size),
@@ -112,6 +144,11 @@ void RegisterRasterBenchmarks() {
                 PixmanBilinearName(size, zoomName), 0, smooth);
             Add("Sharp/zoom:" + zoomName + "/" + SizeName(size), MemcpyName(size),
                 checked ? 4.0 : 0, sharp);
+            // The same on what the program mostly magnifies.
+            Add("Sharp-screen/zoom:" + zoomName + "/" + SizeName(size), MemcpyName(size),
+                checked ? 4.0 : 0, enlarge(Raster::Smoothing::Sharp, Content::Screen));
+            Add("Smooth-screen/zoom:" + zoomName + "/" + SizeName(size), MemcpyName(size),
+                checked ? 2.0 : 0, enlarge(Raster::Smoothing::Smooth, Content::Screen));
         }
         Add("Tint/" + SizeName(size), LibyuvName("ARGBGray", size), checked ? 1.0 : 0,
             [size](benchmark::State& s) { Effect<GreyTint>(s, size); });
