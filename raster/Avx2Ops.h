@@ -85,6 +85,8 @@ struct Avx2 {
     static Vector Select(Vector mask, Vector ifSet, Vector ifClear) {
         return _mm256_blendv_epi8(ifClear, ifSet, mask);
     }
+    // For masks (bytes all ones or all zeros): every byte zero.
+    static bool IsZeroMask(Vector mask) { return _mm256_testz_si256(mask, mask) != 0; }
 };
 
 } // namespace

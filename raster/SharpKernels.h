@@ -234,14 +234,21 @@ SharpFourTimesBytes(typename V::Vector l, typename V::Vector m, typename V::Vect
 }
 
 // The Zoom values of a vector of channels enlarged exactly Zoom (2 or 4)
-// times, from the first to the last phase.
+// times, from the first to the last phase. Where no channel of the vector
+// lies between its neighbours (flat areas, most of a screen), every value is
+// m, and the arithmetic is skipped.
 template <class V, int Zoom>
 [[gnu::always_inline]] inline void
 SharpWholeBytes(typename V::Vector l, typename V::Vector m, typename V::Vector r,
                 typename V::Vector lBetween, typename V::Vector mBetween,
                 typename V::Vector rBetween, typename V::Vector values[Zoom]) {
     static_assert(Zoom == 2 || Zoom == 4);
-    if constexpr (Zoom == 2) {
+    if (V::IsZeroMask(mBetween)) {
+#pragma GCC unroll 4
+        for (int s = 0; s < Zoom; ++s) {
+            values[s] = m;
+        }
+    } else if constexpr (Zoom == 2) {
         SharpTwiceBytes<V>(l, m, r, lBetween, mBetween, rBetween, values[0], values[1]);
     } else {
         SharpFourTimesBytes<V>(l, m, r, lBetween, mBetween, rBetween, values);
@@ -296,11 +303,19 @@ std::size_t SharpBandPixels(const std::uint8_t* const rows[3], const std::uint8_
     std::size_t x = 0;
     for (; x + V::kPixels <= pixels; x += V::kPixels) {
         const std::size_t at = 4 * x;
-        const SharpVectorTaps<V> taps = MakeSharpVectorTaps<V, SmallGain>(
-            V::Load(above + at), V::Load(centre + at), V::Load(below + at),
-            V::Load(aboveBetween + at), V::Load(centreBetween + at), V::Load(belowBetween + at),
-            gains);
+        const auto m = V::Load(centre + at);
+        const auto mBetween = V::Load(centreBetween + at);
         std::uint8_t* row = out + at;
+        if (V::IsZeroMask(mBetween)) {
+            // Flat down every column here: the centre row's channels throughout.
+            for (std::size_t i = 0; i < count; ++i, row += pitch) {
+                V::Store(row, m);
+            }
+            continue;
+        }
+        const SharpVectorTaps<V> taps = MakeSharpVectorTaps<V, SmallGain>(
+            V::Load(above + at), m, V::Load(below + at), V::Load(aboveBetween + at), mBetween,
+            V::Load(belowBetween + at), gains);
         for (std::size_t i = 0; i < count; ++i, row += pitch) {
             const auto phase = V::Set16(static_cast<std::uint16_t>(phases[i]));
             V::Store(row, SharpBytes<V>(taps.lowBase, taps.lowStep, phase, taps.highBase,
@@ -332,9 +347,18 @@ std::size_t SharpAlongPixels(const std::uint8_t* padded, const std::uint8_t* bet
     std::size_t k = 0;
     for (; k + V::kPixels <= pixels; k += V::kPixels) {
         const std::size_t at = 4 * k;
-        const SharpVectorTaps<V> taps = MakeSharpVectorTaps<V, SmallGain>(
-            V::Load(padded + at + 4), V::Load(padded + at + 8), V::Load(padded + at + 12),
-            V::Load(between + at), V::Load(between + at + 4), V::Load(between + at + 8), gains);
+        const auto m = V::Load(padded + at + 8);
+        const auto mBetween = V::Load(between + at + 4);
+        SharpVectorTaps<V> taps;
+        if (V::IsZeroMask(mBetween)) {
+            // Flat along the row here: each channel its own value at every phase.
+            const auto zero = V::Set32(0);
+            taps = {m, m, V::UnpackLow8(m, zero), zero, V::UnpackHigh8(m, zero), zero};
+        } else {
+            taps = MakeSharpVectorTaps<V, SmallGain>(
+                V::Load(padded + at + 4), m, V::Load(padded + at + 12), V::Load(between + at),
+                mBetween, V::Load(between + at + 8), gains);
+        }
         V::Store(lo + at, taps.lo);
         V::Store(hi + at, taps.hi);
         auto* baseBytes = reinterpret_cast<std::uint8_t*>(base + at);

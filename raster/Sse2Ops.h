@@ -82,6 +82,8 @@ struct Sse2 {
     static Vector Select(Vector mask, Vector ifSet, Vector ifClear) {
         return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
     }
+    // For masks (bytes all ones or all zeros): no top bit set.
+    static bool IsZeroMask(Vector mask) { return _mm_movemask_epi8(mask) == 0; }
 };
 
 } // namespace

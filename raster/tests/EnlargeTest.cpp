@@ -47,6 +47,49 @@ TestBuffer ScreenLike(std::mt19937& random, std::uint16_t width, std::uint16_t h
     return buffer;
 }
 
+// Mostly flat content, as a screen's panels: one background, wide blocks of
+// a few colours, and here and there one channel rising over three pixels
+// along a row or a column (the middle one strictly between its neighbours),
+// so most vectors are flat along both axes and a few hold a single channel
+// that is not, at any place in the vector.
+TestBuffer FlatWithFewSlopes(std::mt19937& random, std::uint16_t width, std::uint16_t height) {
+    TestBuffer buffer(32, width, height);
+    Fill(*buffer, 0xFFF0F0F0);
+    const std::uint32_t colours[] = {0xFF202020, 0xFF3060C0, 0xFFFFFFFF, 0x00C08040};
+    std::uniform_int_distribution<int> x(0, width - 1);
+    std::uniform_int_distribution<int> y(0, height - 1);
+    std::uniform_int_distribution<int> size(8, 40);
+    std::uniform_int_distribution<int> pick(0, 3);
+    for (int block = 0; block < std::max(1, width * height / 400); ++block) {
+        const int left = x(random);
+        const int top = y(random);
+        const std::uint32_t value = colours[pick(random)];
+        const int right = std::min<int>(width, left + size(random) + 8);
+        const int bottom = std::min<int>(height, top + size(random));
+        for (int row = top; row < bottom; ++row) {
+            for (int column = left; column < right; ++column) {
+                buffer.SetPixel(column, row, value);
+            }
+        }
+    }
+    for (int slope = 0; slope < std::max(1, width * height / 300); ++slope) {
+        const bool down = pick(random) < 2;
+        const int column = x(random);
+        const int row = y(random);
+        const int shift = 8 * pick(random);
+        for (int k = 0; k < 3; ++k) {
+            const int px = down ? column : column + k;
+            const int py = down ? row + k : row;
+            if (px < width && py < height) {
+                const std::uint32_t pixel = buffer.Pixel(px, py);
+                const auto value = static_cast<std::uint32_t>(40 + 60 * k);
+                buffer.SetPixel(px, py, (pixel & ~(0xFFu << shift)) | value << shift);
+            }
+        }
+    }
+    return buffer;
+}
+
 // The source size a lens picture of this size shows at this zoom.
 std::uint16_t SourceSize(int picture, float zoom) {
     const int size = static_cast<int>(picture / static_cast<double>(zoom)) & ~1;
@@ -77,6 +120,9 @@ TEST(Enlarge, FastPathsEqualThePlainVersionAtEveryZoomStep) {
                 ScreenLike(random, SourceSize(151, zoom), SourceSize(97, zoom),
                            static_cast<std::uint16_t>(4 * 80));
             ExpectSameAsReference(source, 151, 97, 4 * 160, smoothing);
+            const TestBuffer flat =
+                FlatWithFewSlopes(random, SourceSize(151, zoom), SourceSize(97, zoom));
+            ExpectSameAsReference(flat, 151, 97, 0, smoothing);
         }
     }
 }
@@ -106,6 +152,10 @@ TEST(Enlarge, FastPathsEqualThePlainVersionOnLargeAndOddShapes) {
             TestBuffer noise(32, shape.sourceWidth, shape.sourceHeight);
             noise.Randomise(random);
             ExpectSameAsReference(noise, shape.width, shape.height, 0, smoothing);
+            // Flat vectors, and a few with one channel that is not.
+            const TestBuffer flat =
+                FlatWithFewSlopes(random, shape.sourceWidth, shape.sourceHeight);
+            ExpectSameAsReference(flat, shape.width, shape.height, 0, smoothing);
         }
     }
 }
