@@ -205,10 +205,17 @@ TEST(GlimraSoak, Run) {
 
     // One of everything first, so what is made once (each lens's buffers,
     // the hidden window's state) is already in the counts compared against.
+    // Every lens with every smoothing, whose working memory the enlarging
+    // thread keeps from then on.
     Lists lists;
-    for (int step = 0; step < kItems[LensMode]; ++step) {
-        SendShortcut(window, 4);
-        LetFramesRun();
+    const std::vector<Control> warmUpLists = ReadLists(window);
+    ASSERT_EQ(warmUpLists.size(), size_t(kColumns));
+    for (int smoothing = 0; smoothing < kItems[Smoothing]; ++smoothing) {
+        ChooseItem(window, warmUpLists[Smoothing].window, smoothing);
+        for (int step = 0; step < kItems[LensMode]; ++step) {
+            SendShortcut(window, 4);
+            LetFramesRun();
+        }
     }
     for (int step = 0; step < kItems[GlassTint]; ++step) {
         SendShortcut(window, 6);
