@@ -45,7 +45,7 @@ void PackYuvBlocks(const Raster::PixelBuffer& source, std::uint8_t* destination,
 
 // The YUV packer for processors with byte shuffles and byte multiply-adds.
 // Ops::pixels 32-bit pixels per step: Ops::LoadHalves gives the first and the
-// second half of them, Ops::Store writes 16-bit lanes back in pixel order
+// second half of them, Ops::StoreInPixelOrder writes 16-bit lanes back in pixel order
 // whatever order the 64-bit unpacks of the halves left them in.
 //
 // A byte shuffle gathers the bytes (b0, b1) of each pixel of a 128-bit lane
@@ -81,8 +81,8 @@ public:
         const R other = Ops::Add16(
             Ops::Add16(Ops::MultiplyAddBytes(u, otherU), Ops::MultiplyAddBytes(v, otherV)),
             chromaBias);
-        const R inverse = Ops::AverageBytes(own, Ops::ShuffleBytes(other, swapPair));
-        Ops::Store(out, PackYuvLanes<Ops, uyvy>(y, inverse));
+        const R inverse = Ops::Average8(own, Ops::ShuffleBytes(other, swapPair));
+        Ops::StoreInPixelOrder(out, PackYuvLanes<Ops, uyvy>(y, inverse));
     }
 
 private:
@@ -118,8 +118,8 @@ void PackYuvRowsBytes(const Raster::PixelBuffer& source, std::uint8_t* destinati
 
 // The YUV packer on 16-bit lanes only (SSE2), with the luma and chroma bytes
 // formed as by YuvByteBlock, from 16-bit multiplies of each byte. Ops::pixels
-// 32-bit pixels per step; Ops::Load gives their first three bytes as 16-bit
-// lanes in pixel order, Ops::Store writes lanes back in that order, and
+// 32-bit pixels per step; Ops::LoadChannels gives their first three bytes as 16-bit
+// lanes in pixel order, Ops::StoreInPixelOrder writes lanes back in that order, and
 // Ops::SwapPairs16 swaps the two 16-bit halves of every 32-bit lane.
 template <class Ops, bool uyvy>
 void PackYuvRows(const Raster::PixelBuffer& source, std::uint8_t* destination,
@@ -140,25 +140,25 @@ void PackYuvRows(const Raster::PixelBuffer& source, std::uint8_t* destination,
     const R lumaBias = Ops::Set16(128 + 16 * 256);
     const R chromaBias = Ops::Set16(0x7F7F);
     auto weigh = [](R b0, R b1, R b2, R w0, R w1, R w2, R bias) {
-        return Ops::Add16(Ops::Add16(Ops::Mul16(b0, w0), Ops::Mul16(b1, w1)),
-                          Ops::Add16(Ops::Mul16(b2, w2), bias));
+        return Ops::Add16(Ops::Add16(Ops::MultiplyLow16(b0, w0), Ops::MultiplyLow16(b1, w1)),
+                          Ops::Add16(Ops::MultiplyLow16(b2, w2), bias));
     };
     PackYuvBlocks<Ops, uyvy>(
         source, destination, destinationPitch, [&](const std::uint8_t* in, std::uint8_t* out) {
             R b0, b1, b2;
-            Ops::Load(in, b0, b1, b2);
+            Ops::LoadChannels(in, b0, b1, b2);
             const R y = weigh(b0, b1, b2, luma0, luma1, luma2, lumaBias);
             const R own = weigh(b0, b1, b2, own0, own1, own2, chromaBias);
             const R other = weigh(b0, b1, b2, other0, other1, other2, chromaBias);
-            Ops::Store(out,
-                       PackYuvLanes<Ops, uyvy>(y, Ops::AverageBytes(own, Ops::SwapPairs16(other))));
+            Ops::StoreInPixelOrder(
+                out, PackYuvLanes<Ops, uyvy>(y, Ops::Average8(own, Ops::SwapPairs16(other))));
         });
 }
 
 // The 16-bit packer, on 32-bit lanes, one pixel each. Ops::LoadHalves gives
 // the first and the second half of Ops::pixels pixels, Ops::PackWords32 turns
 // two registers of 32-bit values below 65536 into one of 16-bit lanes, and
-// Ops::Store writes those in pixel order.
+// Ops::StoreInPixelOrder writes those in pixel order.
 //
 // Each channel is reduced by one multiply: with the rounding multiply
 // (Ops::hasRoundingMultiply), (v * m + 16384) >> 15 is the nearest of 31 levels
@@ -184,13 +184,13 @@ void PackRgb16Rows(const Raster::PixelBuffer& source, std::uint8_t* destination,
         if constexpr (rounding) {
             return Ops::MultiplyRound16(bytes, scale);
         } else {
-            return Ops::MultiplyHigh16(Ops::Add16(bytes, offset), scale);
+            return Ops::MultiplyHighUnsigned16(Ops::Add16(bytes, offset), scale);
         }
     };
     auto pack = [&](R pixels) {
         const R blueRed = reduce(Ops::And(pixels, lowBytes), offsetBlueRed, scaleBlueRed);
         const R green = reduce(Ops::ShiftRight16(pixels, 8), offsetGreen, scaleGreen);
-        return Ops::MultiplyAddPairs16(Ops::Add16(blueRed, Ops::ShiftLeft16(green, 5)), placeRed);
+        return Ops::MultiplyAdd16(Ops::Add16(blueRed, Ops::ShiftLeft16(green, 5)), placeRed);
     };
     const int blocks = source.width / Ops::pixels;
     const PackingRows::ChannelTables& tables =
@@ -200,7 +200,7 @@ void PackRgb16Rows(const Raster::PixelBuffer& source, std::uint8_t* destination,
             for (int block = 0; block < blocks; ++block) {
                 R first, second;
                 Ops::LoadHalves(in, first, second);
-                Ops::Store(out, Ops::PackWords32(pack(first), pack(second)));
+                Ops::StoreInPixelOrder(out, Ops::PackWords32(pack(first), pack(second)));
                 in += 4 * Ops::pixels;
                 out += 2 * Ops::pixels;
             }
