@@ -228,8 +228,11 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
             ++count;
         }
         const std::int32_t* phases = tables.rowPhases + i;
+        // At exactly two or four times down the band's kernel makes the mask
+        // of the row below, which the next band needs, on its way.
+        const bool whole = (wholeDown == 2 || wholeDown == 4) && level != SimdLevel::None;
         const std::uint8_t* masks[3];
-        for (int o = 0; o < 3; ++o) {
+        for (int o = 0; o < (whole ? 2 : 3); ++o) {
             masks[o] = between(std::int64_t{k} - 1 + o);
         }
         // After the masks, which may have made rows of their own.
@@ -239,14 +242,22 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
         }
         std::uint8_t* out = destination.bits + std::size_t{i} * destination.pitch;
         std::size_t x = 0;
-        if (wholeDown == 2 && level == SimdLevel::Avx2) {
-            x = SharpBandTwiceAvx2(rows + 1, masks, out, destination.pitch, dw);
-        } else if (wholeDown == 2 && level == SimdLevel::Sse2) {
-            x = SharpBandTwiceSse2(rows + 1, masks, out, destination.pitch, dw);
-        } else if (wholeDown == 4 && level == SimdLevel::Avx2) {
-            x = SharpBandFourTimesAvx2(rows + 1, masks, out, destination.pitch, dw);
-        } else if (wholeDown == 4 && level == SimdLevel::Sse2) {
-            x = SharpBandFourTimesSse2(rows + 1, masks, out, destination.pitch, dw);
+        if (whole) {
+            const std::int64_t next = std::int64_t{k} + 1;
+            const auto slot = static_cast<std::size_t>(next % 3);
+            std::uint8_t* nextMask = tables.between.rows[slot];
+            if (wholeDown == 2 && level == SimdLevel::Avx2) {
+                x = SharpBandTwiceAvx2(rows + 1, masks, nextMask, out, destination.pitch, dw);
+            } else if (wholeDown == 2) {
+                x = SharpBandTwiceSse2(rows + 1, masks, nextMask, out, destination.pitch, dw);
+            } else if (level == SimdLevel::Avx2) {
+                x = SharpBandFourTimesAvx2(rows + 1, masks, nextMask, out, destination.pitch, dw);
+            } else {
+                x = SharpBandFourTimesSse2(rows + 1, masks, nextMask, out, destination.pitch, dw);
+            }
+            Between(rows[2] + 4 * x, rows[3] + 4 * x, rows[4] + 4 * x, nextMask + 4 * x,
+                    rowBytes - 4 * x, SimdLevel::None);
+            tables.between.tags[slot] = next;
         } else if (level == SimdLevel::Avx2) {
             x = SharpBandAvx2(rows + 1, masks, out, destination.pitch, phases, count, dw, downGain);
         } else if (level == SimdLevel::Sse2) {
@@ -268,20 +279,20 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
 #if !defined(GLIMRA_X86_KERNELS)
 // Without x86 kernels ActiveSimd() is None and the enlargement never calls
 // these; they exist so the portable build links. Each does no pixel.
-std::size_t SharpBandTwiceSse2(const std::uint8_t* const[3], const std::uint8_t* const[3],
-                               std::uint8_t*, std::size_t, std::size_t) {
+std::size_t SharpBandTwiceSse2(const std::uint8_t* const[4], const std::uint8_t* const[2],
+                               std::uint8_t*, std::uint8_t*, std::size_t, std::size_t) {
     return 0;
 }
-std::size_t SharpBandTwiceAvx2(const std::uint8_t* const[3], const std::uint8_t* const[3],
-                               std::uint8_t*, std::size_t, std::size_t) {
+std::size_t SharpBandTwiceAvx2(const std::uint8_t* const[4], const std::uint8_t* const[2],
+                               std::uint8_t*, std::uint8_t*, std::size_t, std::size_t) {
     return 0;
 }
-std::size_t SharpBandFourTimesSse2(const std::uint8_t* const[3], const std::uint8_t* const[3],
-                                   std::uint8_t*, std::size_t, std::size_t) {
+std::size_t SharpBandFourTimesSse2(const std::uint8_t* const[4], const std::uint8_t* const[2],
+                                   std::uint8_t*, std::uint8_t*, std::size_t, std::size_t) {
     return 0;
 }
-std::size_t SharpBandFourTimesAvx2(const std::uint8_t* const[3], const std::uint8_t* const[3],
-                                   std::uint8_t*, std::size_t, std::size_t) {
+std::size_t SharpBandFourTimesAvx2(const std::uint8_t* const[4], const std::uint8_t* const[2],
+                                   std::uint8_t*, std::uint8_t*, std::size_t, std::size_t) {
     return 0;
 }
 std::size_t SharpAlongSse2(const std::uint8_t*, const std::uint8_t*, const SharpPlanes&,

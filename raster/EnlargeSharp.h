@@ -72,18 +72,21 @@ std::size_t SharpBandAvx2(const std::uint8_t* const rows[3], const std::uint8_t*
                           std::uint8_t* out, std::size_t pitch, const std::int32_t* phases,
                           std::size_t count, std::size_t pixels, std::int32_t gain);
 // Down one band of a picture enlarged exactly two or four times down: its
-// two or four rows, as SharpBand makes them.
-std::size_t SharpBandTwiceSse2(const std::uint8_t* const rows[3],
-                               const std::uint8_t* const between[3], std::uint8_t* out,
-                               std::size_t pitch, std::size_t pixels);
-std::size_t SharpBandTwiceAvx2(const std::uint8_t* const rows[3],
-                               const std::uint8_t* const between[3], std::uint8_t* out,
-                               std::size_t pitch, std::size_t pixels);
-std::size_t SharpBandFourTimesSse2(const std::uint8_t* const rows[3],
-                                   const std::uint8_t* const between[3], std::uint8_t* out,
-                                   std::size_t pitch, std::size_t pixels);
-std::size_t SharpBandFourTimesAvx2(const std::uint8_t* const rows[3],
-                                   const std::uint8_t* const between[3], std::uint8_t* out,
-                                   std::size_t pitch, std::size_t pixels);
+// two or four rows, as SharpBand makes them, from rows[0 ... 3], the rows
+// from one above to two below, and between[0 ... 1], the masks of the first
+// two; the mask of rows[2] (which the next band needs) is made into
+// nextBetween for the pixels done.
+std::size_t SharpBandTwiceSse2(const std::uint8_t* const rows[4],
+                               const std::uint8_t* const between[2], std::uint8_t* nextBetween,
+                               std::uint8_t* out, std::size_t pitch, std::size_t pixels);
+std::size_t SharpBandTwiceAvx2(const std::uint8_t* const rows[4],
+                               const std::uint8_t* const between[2], std::uint8_t* nextBetween,
+                               std::uint8_t* out, std::size_t pitch, std::size_t pixels);
+std::size_t SharpBandFourTimesSse2(const std::uint8_t* const rows[4],
+                                   const std::uint8_t* const between[2], std::uint8_t* nextBetween,
+                                   std::uint8_t* out, std::size_t pitch, std::size_t pixels);
+std::size_t SharpBandFourTimesAvx2(const std::uint8_t* const rows[4],
+                                   const std::uint8_t* const between[2], std::uint8_t* nextBetween,
+                                   std::uint8_t* out, std::size_t pitch, std::size_t pixels);
 
 } // namespace Raster::Detail

@@ -136,41 +136,41 @@ SharpBytes(typename V::Vector lowBase, typename V::Vector lowStep, typename V::V
 
 // Both values of a vector of channels enlarged exactly twice, before the
 // centre (scaled phase -8192) and after it (+8192), with the edge gain of
-// that zoom (256), worked out on bytes: the arithmetic of SharpValue reduces
-// there to 2m - r before and 2m - l after an edge, and m + floor(-change / 8)
-// before and m + floor(change / 8) after a gradient (change = r - l), each
-// clamped to lo ... hi. Sources as MakeSharpVectorTaps.
+// that zoom (256), worked out on bytes. The arithmetic of SharpValue reduces
+// there to moving m towards r (after) or towards l (before), held at r or l:
+// at an edge by |m - l| after and |r - m| before (2m - l and 2m - r), at a
+// gradient by an eighth of |r - l|, rounded down on the side the slope rises
+// to and up on the side it falls to (m + floor(change / 8) after, m +
+// floor(-change / 8) before); a flat channel stays m. Sources as
+// MakeSharpVectorTaps.
 template <class V>
 [[gnu::always_inline]] inline void
 SharpTwiceBytes(typename V::Vector l, typename V::Vector m, typename V::Vector r,
                 typename V::Vector lBetween, typename V::Vector mBetween,
                 typename V::Vector rBetween, typename V::Vector& before,
                 typename V::Vector& after) {
-    const auto lo = V::MinUnsigned8(V::MinUnsigned8(l, m), r);
-    const auto hi = V::MaxUnsigned8(V::MaxUnsigned8(l, m), r);
+    const auto zero = V::Set32(0);
+    // How far l and r lie above and below m (one of each pair is zero).
+    const auto lBelow = V::SubtractSaturated8(m, l);
+    const auto lAbove = V::SubtractSaturated8(l, m);
+    const auto rAbove = V::SubtractSaturated8(r, m);
+    const auto rBelow = V::SubtractSaturated8(m, r);
+    const auto toL = V::Or(lBelow, lAbove);
+    const auto toR = V::Or(rAbove, rBelow);
+    // |r - l| where m lies between them (elsewhere not used).
+    const auto size = V::Add8(toL, toR);
+    const auto eighth = V::And(V::ShiftRight16(size, 3), V::Set32(0x1F1F1F1Fu));
+    // Halvings that round up, as often as the shift: the eighth rounded up.
+    const auto eighthUp = V::Average8(V::Average8(V::Average8(size, zero), zero), zero);
+    // Where m lies between, r above it: rising.
+    const auto rising = V::Equal8(rBelow, zero);
     const auto onSlope = V::Or(lBetween, rBetween);
-    const auto gradient = V::And(mBetween, onSlope);
-    const auto edge = V::AndNot(onSlope, mBetween);
-    // 2m - l as m + (m - l) or m - (l - m), whichever is not negative.
-    const auto edgeAfter = V::SubtractSaturated8(V::AddSaturated8(m, V::SubtractSaturated8(m, l)),
-                                                 V::SubtractSaturated8(l, m));
-    const auto edgeBefore = V::SubtractSaturated8(V::AddSaturated8(m, V::SubtractSaturated8(m, r)),
-                                                  V::SubtractSaturated8(r, m));
-    // On a gradient |change| = hi - lo, at least 1; its eighth rounded down,
-    // and rounded up as 32 - (256 - |change|) / 8.
-    const auto size = V::SubtractSaturated8(hi, lo);
-    const auto fiveBits = V::Set32(0x1F1F1F1Fu);
-    const auto eighth = V::And(V::ShiftRight16(size, 3), fiveBits);
-    const auto eighthUp = V::Sub8(V::Set32(0x20202020u),
-                                  V::And(V::ShiftRight16(V::Sub8(V::Set32(0), size), 3), fiveBits));
-    const auto plus = V::AddSaturated8(m, eighth);
-    const auto minus = V::SubtractSaturated8(m, eighthUp);
-    // Rising (r the largest of the three) or falling.
-    const auto rising = V::Equal8(r, hi);
-    after = V::Select(edge, edgeAfter, V::Select(gradient, V::Select(rising, plus, minus), m));
-    before = V::Select(edge, edgeBefore, V::Select(gradient, V::Select(rising, minus, plus), m));
-    after = V::MinUnsigned8(V::MaxUnsigned8(after, lo), hi);
-    before = V::MinUnsigned8(V::MaxUnsigned8(before, lo), hi);
+    const auto byR = V::And(mBetween, V::Select(onSlope, V::Select(rising, eighth, eighthUp), toL));
+    const auto byL = V::And(mBetween, V::Select(onSlope, V::Select(rising, eighthUp, eighth), toR));
+    after = V::SubtractSaturated8(V::AddSaturated8(m, V::MinUnsigned8(byR, rAbove)),
+                                  V::MinUnsigned8(byR, rBelow));
+    before = V::SubtractSaturated8(V::AddSaturated8(m, V::MinUnsigned8(byL, lAbove)),
+                                   V::MinUnsigned8(byL, lBelow));
 }
 
 // The four values of a vector of channels enlarged exactly four times, at
@@ -256,25 +256,39 @@ SharpWholeBytes(typename V::Vector l, typename V::Vector m, typename V::Vector r
 }
 
 // A band of a picture enlarged exactly Zoom (2 or 4) times down: its rows,
-// pitch apart from out, as SharpBandPixels would make them.
+// pitch apart from out, as SharpBandPixels would make them, from rows[0 ... 3]
+// (one above the band's source row to two below) and the masks of the first
+// two. The mask of rows[2] among its neighbours, which the next band needs,
+// is made on the way, into nextBetween.
 template <class V, int Zoom>
-std::size_t SharpBandWholeKernel(const std::uint8_t* const rows[3],
-                                 const std::uint8_t* const between[3], std::uint8_t* out,
-                                 std::size_t pitch, std::size_t pixels) {
+std::size_t SharpBandWholeKernel(const std::uint8_t* const rows[4],
+                                 const std::uint8_t* const between[2], std::uint8_t* nextBetween,
+                                 std::uint8_t* out, std::size_t pitch, std::size_t pixels) {
     // Held apart from the arrays, which the stores could otherwise change.
     const std::uint8_t* const above = rows[0];
     const std::uint8_t* const centre = rows[1];
     const std::uint8_t* const below = rows[2];
+    const std::uint8_t* const further = rows[3];
     const std::uint8_t* const aboveBetween = between[0];
     const std::uint8_t* const centreBetween = between[1];
-    const std::uint8_t* const belowBetween = between[2];
+    const auto zero = V::Set32(0);
     std::size_t x = 0;
     for (; x + V::kPixels <= pixels; x += V::kPixels) {
         const std::size_t at = 4 * x;
+        const auto m = V::Load(centre + at);
+        const auto r = V::Load(below + at);
+        const auto r2 = V::Load(further + at);
+        // r strictly between m and r2: rising to it and on from it, or falling.
+        const auto rising =
+            V::MinUnsigned8(V::SubtractSaturated8(r, m), V::SubtractSaturated8(r2, r));
+        const auto falling =
+            V::MinUnsigned8(V::SubtractSaturated8(m, r), V::SubtractSaturated8(r, r2));
+        const auto rBetween =
+            V::Xor(V::Equal8(V::Or(rising, falling), zero), V::Set32(0xFFFFFFFFu));
+        V::Store(nextBetween + at, rBetween);
         typename V::Vector values[Zoom];
-        SharpWholeBytes<V, Zoom>(V::Load(above + at), V::Load(centre + at), V::Load(below + at),
-                                 V::Load(aboveBetween + at), V::Load(centreBetween + at),
-                                 V::Load(belowBetween + at), values);
+        SharpWholeBytes<V, Zoom>(V::Load(above + at), m, r, V::Load(aboveBetween + at),
+                                 V::Load(centreBetween + at), rBetween, values);
         // Unrolled, so that the values stay in registers at -O2 too.
 #pragma GCC unroll 4
         for (int s = 0; s < Zoom; ++s) {
