@@ -138,11 +138,11 @@ SharpBytes(typename V::Vector lowBase, typename V::Vector lowStep, typename V::V
 // centre (scaled phase -8192) and after it (+8192), with the edge gain of
 // that zoom (256), worked out on bytes. The arithmetic of SharpValue reduces
 // there to moving m towards r (after) or towards l (before), held at r or l:
-// at an edge by |m - l| after and |r - m| before (2m - l and 2m - r), at a
-// gradient by an eighth of |r - l|, rounded down on the side the slope rises
-// to and up on the side it falls to (m + floor(change / 8) after, m +
-// floor(-change / 8) before); a flat channel stays m. Sources as
-// MakeSharpVectorTaps.
+// at an edge by the smaller of |m - l| and |r - m| (2m - l after, 2m - r
+// before, clamped), at a gradient by an eighth of |r - l|, rounded down
+// towards the higher neighbour and up towards the lower (m + floor(change /
+// 8) after, m + floor(-change / 8) before); a flat channel stays m. Sources
+// as MakeSharpVectorTaps.
 template <class V>
 [[gnu::always_inline]] inline void
 SharpTwiceBytes(typename V::Vector l, typename V::Vector m, typename V::Vector r,
@@ -155,22 +155,22 @@ SharpTwiceBytes(typename V::Vector l, typename V::Vector m, typename V::Vector r
     const auto lAbove = V::SubtractSaturated8(l, m);
     const auto rAbove = V::SubtractSaturated8(r, m);
     const auto rBelow = V::SubtractSaturated8(m, r);
-    const auto toL = V::Or(lBelow, lAbove);
-    const auto toR = V::Or(rAbove, rBelow);
+    // The edge's move: zero unless m lies strictly between l and r.
+    const auto edgeMove = V::Or(V::MinUnsigned8(lBelow, rAbove), V::MinUnsigned8(lAbove, rBelow));
     // |r - l| where m lies between them (elsewhere not used).
-    const auto size = V::Add8(toL, toR);
+    const auto size = V::Add8(V::Or(lBelow, lAbove), V::Or(rAbove, rBelow));
     const auto eighth = V::And(V::ShiftRight16(size, 3), V::Set32(0x1F1F1F1Fu));
     // Halvings that round up, as often as the shift: the eighth rounded up.
     const auto eighthUp = V::Average8(V::Average8(V::Average8(size, zero), zero), zero);
-    // Where m lies between, r above it: rising.
-    const auto rising = V::Equal8(rBelow, zero);
-    const auto onSlope = V::Or(lBetween, rBetween);
-    const auto byR = V::And(mBetween, V::Select(onSlope, V::Select(rising, eighth, eighthUp), toL));
-    const auto byL = V::And(mBetween, V::Select(onSlope, V::Select(rising, eighthUp, eighth), toR));
-    after = V::SubtractSaturated8(V::AddSaturated8(m, V::MinUnsigned8(byR, rAbove)),
-                                  V::MinUnsigned8(byR, rBelow));
-    before = V::SubtractSaturated8(V::AddSaturated8(m, V::MinUnsigned8(byL, lAbove)),
-                                   V::MinUnsigned8(byL, lBelow));
+    const auto gradient = V::And(mBetween, V::Or(lBetween, rBetween));
+    // Up by the first, down by the second, each held at the neighbour: only
+    // one of them moves, as only one neighbour lies above m.
+    const auto up = V::Select(gradient, eighth, edgeMove);
+    const auto down = V::Select(gradient, eighthUp, edgeMove);
+    after = V::SubtractSaturated8(V::AddSaturated8(m, V::MinUnsigned8(up, rAbove)),
+                                  V::MinUnsigned8(down, rBelow));
+    before = V::SubtractSaturated8(V::AddSaturated8(m, V::MinUnsigned8(up, lAbove)),
+                                   V::MinUnsigned8(down, lBelow));
 }
 
 // The four values of a vector of channels enlarged exactly four times, at
