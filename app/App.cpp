@@ -301,9 +301,6 @@ void App::OnDisplayChange() {
     }
     renderThread.MonitorsChanged();
     ResetEvent(frameGate.Get());
-    // A frame that is taking its lease right now counts as busy once it has it.
-    captureLock.Enter();
-    captureLock.Leave();
     WaitForSingleObject(frameIdle.Get(), INFINITE);
     // A burst of changes keeps the time of the first failure.
     if (display == DisplayState::Ready) {
@@ -337,9 +334,9 @@ void App::TryRebuildDisplay() {
 }
 
 const wchar_t* App::RebuildDisplay() {
-    // The frame reads the capture while it waits for news and takes its
-    // lease before it marks itself busy: the capture is rebuilt or replaced
-    // only under captureLock, which those reads take too.
+    // The frame asks the capture how long to wait for news before it marks
+    // itself busy: the capture is rebuilt or replaced only under
+    // captureLock, which that read takes too.
     {
         Orvex::Core::CriticalSectionHeld held(captureLock);
         Orvex::DirectX::RebuildFramePath(framePath, makeDuplication);
@@ -373,8 +370,6 @@ void App::OnCaptureSeesOutput() {
         return;
     }
     ResetEvent(frameGate.Get());
-    captureLock.Enter();
-    captureLock.Leave();
     WaitForSingleObject(frameIdle.Get(), INFINITE);
     bool kept = false;
     {
@@ -685,15 +680,9 @@ DWORD App::PollMilliseconds() const {
 Orvex::DirectX::CaptureLease App::CaptureScreen() {
     Orvex::Core::CriticalSectionHeld held(captureLock);
     const auto& capture = framePath.capture;
-    Orvex::DirectX::CaptureLease lease;
-    // Behind a closed gate the capture may be about to be replaced: a lease
-    // is taken only while frames run, and then the frame counts as busy
-    // before the lock is let go, so a rebuild waits for its end.
-    if (capture && WaitForSingleObject(frameGate.Get(), 0) == WAIT_OBJECT_0) {
-        ResetEvent(frameIdle.Get());
-        lease = capture->Acquire();
-    }
-    return lease;
+    // The frame is busy and found the gate open after that, so a rebuild
+    // that closes the gate waits for the lease's end.
+    return capture ? capture->Acquire() : Orvex::DirectX::CaptureLease{};
 }
 
 bool App::PresentFrame(const Raster::PixelBuffer& frame) {

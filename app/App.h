@@ -192,7 +192,7 @@ private:
     DWORD rebuildStart = 0;
     bool shuttingDown = false;
     // Held while the capture is rebuilt, and while the render thread reads
-    // it outside its busy mark (the frame's poll and lease).
+    // it outside its busy mark (the frame's poll time).
     mutable Orvex::Core::CriticalSection captureLock;
     UINT activateMessage = 0; // a second start asks this instance to come to the front
     std::atomic<Raster::ColourEffect> cursorColour{Raster::kNoEffect};

@@ -141,10 +141,15 @@ RenderThread::WithFocusNews(const Pellomarck::CursorReport* report) {
 
 void RenderThread::Turn() {
     RenderThreadOwner& app = Owner();
-    // A stop request ends the wait at once, also while the gate is closed.
-    const HANDLE gateOrStop[2] = {app.FrameGate(), GetStopEvent()};
-    if (WaitForMultipleObjects(2, gateOrStop, FALSE, INFINITE) != WAIT_OBJECT_0) {
-        return;
+    // A gate the last frame found closed is waited for; a stop request ends
+    // the wait at once. One it found open is checked once this frame is
+    // busy (below), which is the check that counts: each is a call into
+    // the system, and at rest frames come ten times a second.
+    if (!gateWasOpen) {
+        const HANDLE gateOrStop[2] = {app.FrameGate(), GetStopEvent()};
+        if (WaitForMultipleObjects(2, gateOrStop, FALSE, INFINITE) != WAIT_OBJECT_0) {
+            return;
+        }
     }
     // Without the library the frame waits as long itself, so frames do not spin.
     const Pellomarck::CursorReport* report = nullptr;
@@ -172,16 +177,20 @@ void RenderThread::Turn() {
     }
     report = WithFocusNews(report);
     const std::int64_t taken = Microseconds();
-    Orvex::DirectX::CaptureLease lease = app.CaptureScreen();
+    ResetEvent(app.FrameIdle());
+    // A switch that closed the gate while this frame polled found the frame
+    // idle and may be replacing the lens, the capture or the output now.
+    gateWasOpen = WaitForSingleObject(app.FrameGate(), 0) == WAIT_OBJECT_0;
+    Orvex::DirectX::CaptureLease lease;
+    if (gateWasOpen) {
+        lease = app.CaptureScreen();
+    }
     if (pictureLost.exchange(false)) {
         rest.Forget();
     }
     rest.NoteDesktop(lease.DesktopChanged());
-    ResetEvent(app.FrameIdle());
     bool presented = false;
-    // A lens switch that closed the gate while this frame polled or captured
-    // found the frame idle and may be replacing the lens right now.
-    if (WaitForSingleObject(app.FrameGate(), 0) == WAIT_OBJECT_0) {
+    if (gateWasOpen) {
         WatchPicture(app, lease);
         // Read every frame: a new shape shows also when the pointer rests.
         state.pointerShape = (shown ? *shown : app.PointerNow()).shape;

@@ -39,6 +39,8 @@ public:
     // How long a frame waits for news before it captures (the capture's word).
     virtual DWORD PollMilliseconds() const = 0;
     // The screen, lent until the lease ends; an empty lease: nothing captured.
+    // Asked only by a frame that is busy (FrameIdle reset) and found the
+    // gate open after that.
     virtual Orvex::DirectX::CaptureLease CaptureScreen() = 0;
     // True only when the output took the frame and shows it.
     virtual bool PresentFrame(const Raster::PixelBuffer& frame) = 0;
@@ -186,6 +188,8 @@ private:
     Point cursorShownAt{0, 0};
     bool cursorKnown = false;
     std::atomic<bool> cursorStale{false};
+    // What the last frame found at the gate once it was busy.
+    bool gateWasOpen = false;
 };
 
 } // namespace Dededid

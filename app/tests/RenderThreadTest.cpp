@@ -352,9 +352,12 @@ TEST_F(FramePath, ClosedGateStopsFramesAndStillLetsTheThreadEnd) {
     // A frame may have presented between NextPresent and the closing.
     ResetEvent(presented);
     const int captured = captures.load();
+    const int polled = polls.load();
     EXPECT_EQ(WaitForSingleObject(presented, 300), DWORD(WAIT_TIMEOUT));
-    // At most the frame that had passed the gate already takes a capture.
+    // At most the frame that had passed the gate already takes a capture,
+    // and at most one more poll finds the gate closed.
     EXPECT_LE(captures.load(), captured + 1);
+    EXPECT_LE(polls.load(), polled + 1);
     thread.Stop(); // must not hang at the closed gate
     EXPECT_EQ(thread.GetThreadHandle(), nullptr);
     EXPECT_EQ(captures.load(), unlocks.load());
@@ -370,18 +373,17 @@ TEST_F(FramePath, FrameThatPassedTheGateBeforeASwitchLeavesTheLensAlone) {
     ASSERT_EQ(WaitForSingleObject(idle, 0), WAIT_OBJECT_0); // the switch would go ahead
     const int reads = lensReads.load();
     const int shownCount = presents.load();
-    const int unlocked = unlocks.load();
+    const int captured = captures.load();
     SetEvent(pollReleased);
-    // The held frame must end with its unlock; a thread that never gets
-    // there fails here instead of hanging the test.
-    const DWORD start = GetTickCount();
-    while (unlocks.load() == unlocked && GetTickCount() - start < 10000) {
-        Sleep(1);
-    }
-    ASSERT_NE(unlocks.load(), unlocked) << "the held frame never unlocked its capture";
-    ASSERT_EQ(WaitForSingleObject(idle, 10000), WAIT_OBJECT_0);
+    // Asked to stop, the thread ends once the held frame has ended (a stop
+    // does not cut a frame short); a thread that never gets there fails
+    // here instead of hanging the test.
+    SetEvent(thread.GetStopEvent());
+    ASSERT_TRUE(TestSupport::Await(thread.GetIdleEvent(), "the held frame to end"));
     EXPECT_EQ(lensReads.load(), reads);
     EXPECT_EQ(presents.load(), shownCount);
+    // Behind the closed gate the capture may be being replaced.
+    EXPECT_EQ(captures.load(), captured);
     EXPECT_EQ(captures.load(), unlocks.load());
 }
 
