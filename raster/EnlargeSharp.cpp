@@ -23,10 +23,13 @@ struct SharpTables {
     // Each destination row's nearest source row and scaled phase.
     std::uint32_t* rowNearest;
     std::int32_t* rowPhases;
-    RowCache<5> cache;
+    // From two above a band's source row to two below (three below the
+    // second of the bands taken together at exactly two or four times).
+    RowCache<6> cache;
     // The masks of SharpBetween down the columns, by row index (which runs
-    // one beyond the picture at both ends).
-    RowCache<3> between;
+    // one beyond the picture at both ends): from one above a band's source
+    // row to one below (two below the second of two bands).
+    RowCache<4> between;
 };
 
 void Between(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
@@ -194,7 +197,7 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
         if (sw == dw) {
             return SourceRow(source, row);
         }
-        const std::size_t slot = row % 5u;
+        const std::size_t slot = row % 6u;
         if (tables.cache.tags[slot] != row) {
             SharpRow(source, row, dw, acrossGain, tables, tables.cache.rows[slot], level);
             tables.cache.tags[slot] = row;
@@ -202,7 +205,7 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
         return tables.cache.rows[slot];
     };
     const auto between = [&](std::int64_t wanted) -> const std::uint8_t* {
-        const auto slot = static_cast<std::size_t>((wanted + 3) % 3);
+        const auto slot = static_cast<std::size_t>((wanted + 4) % 4);
         std::uint8_t* mask = tables.between.rows[slot];
         if (tables.between.tags[slot] != wanted) {
             Between(along(wanted - 1), along(wanted), along(wanted + 1), mask, rowBytes, level);
@@ -219,56 +222,69 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
         tables.rowNearest[i] = place.nearest;
         tables.rowPhases[i] = ScaledPhase(place.phase);
     }
+    // At exactly two or four times down the bands' kernel takes two bands at
+    // a time and makes the masks of the rows below them, which the next
+    // bands need, on its way.
+    const bool whole = (wholeDown == 2 || wholeDown == 4) && level != SimdLevel::None;
     std::uint32_t i = 0;
     while (i < dh) {
-        // One band: the destination rows whose nearest source row is k.
+        // One band, the destination rows whose nearest source row is k, or
+        // two, those of k and k + 1.
         const std::uint32_t k = tables.rowNearest[i];
+        const int bands = whole && k + 1 < sh ? 2 : 1;
         std::uint32_t count = 1;
-        while (i + count < dh && tables.rowNearest[i + count] == k) {
+        while (i + count < dh && tables.rowNearest[i + count] < k + bands) {
             ++count;
         }
-        const std::int32_t* phases = tables.rowPhases + i;
-        // At exactly two or four times down the band's kernel makes the mask
-        // of the row below, which the next band needs, on its way.
-        const bool whole = (wholeDown == 2 || wholeDown == 4) && level != SimdLevel::None;
         const std::uint8_t* masks[3];
         for (int o = 0; o < (whole ? 2 : 3); ++o) {
             masks[o] = between(std::int64_t{k} - 1 + o);
         }
-        // After the masks, which may have made rows of their own.
-        const std::uint8_t* rows[5];
-        for (int o = 0; o < 5; ++o) {
+        // After the masks, which may have made rows of their own: from k - 2
+        // to k + 1 + bands.
+        const std::uint8_t* rows[6];
+        for (int o = 0; o < 3 + bands + 1; ++o) {
             rows[o] = along(std::int64_t{k} - 2 + o);
         }
         std::uint8_t* out = destination.bits + std::size_t{i} * destination.pitch;
         std::size_t x = 0;
         if (whole) {
-            const std::int64_t next = std::int64_t{k} + 1;
-            const auto slot = static_cast<std::size_t>(next % 3);
-            std::uint8_t* nextMask = tables.between.rows[slot];
-            if (wholeDown == 2 && level == SimdLevel::Avx2) {
-                x = SharpBandTwiceAvx2(rows + 1, masks, nextMask, out, destination.pitch, dw);
-            } else if (wholeDown == 2) {
-                x = SharpBandTwiceSse2(rows + 1, masks, nextMask, out, destination.pitch, dw);
-            } else if (level == SimdLevel::Avx2) {
-                x = SharpBandFourTimesAvx2(rows + 1, masks, nextMask, out, destination.pitch, dw);
-            } else {
-                x = SharpBandFourTimesSse2(rows + 1, masks, nextMask, out, destination.pitch, dw);
+            std::uint8_t* made[2];
+            for (int b = 0; b < bands; ++b) {
+                made[b] = tables.between.rows[(k + 1 + b) % 4];
             }
-            Between(rows[2] + 4 * x, rows[3] + 4 * x, rows[4] + 4 * x, nextMask + 4 * x,
-                    rowBytes - 4 * x, SimdLevel::None);
-            tables.between.tags[slot] = next;
+            if (wholeDown == 2 && level == SimdLevel::Avx2) {
+                x = SharpBandTwiceAvx2(rows + 1, masks, made, out, destination.pitch, dw, bands);
+            } else if (wholeDown == 2) {
+                x = SharpBandTwiceSse2(rows + 1, masks, made, out, destination.pitch, dw, bands);
+            } else if (level == SimdLevel::Avx2) {
+                x = SharpBandFourTimesAvx2(rows + 1, masks, made, out, destination.pitch, dw,
+                                           bands);
+            } else {
+                x = SharpBandFourTimesSse2(rows + 1, masks, made, out, destination.pitch, dw,
+                                           bands);
+            }
+            for (int b = 0; b < bands; ++b) {
+                const std::size_t done = 4 * x;
+                Between(rows[2 + b] + done, rows[3 + b] + done, rows[4 + b] + done, made[b] + done,
+                        rowBytes - done, SimdLevel::None);
+                tables.between.tags[(k + 1 + b) % 4] = std::int64_t{k} + 1 + b;
+            }
         } else if (level == SimdLevel::Avx2) {
-            x = SharpBandAvx2(rows + 1, masks, out, destination.pitch, phases, count, dw, downGain);
+            x = SharpBandAvx2(rows + 1, masks, out, destination.pitch, tables.rowPhases + i, count,
+                              dw, downGain);
         } else if (level == SimdLevel::Sse2) {
-            x = SharpBandSse2(rows + 1, masks, out, destination.pitch, phases, count, dw, downGain);
+            x = SharpBandSse2(rows + 1, masks, out, destination.pitch, tables.rowPhases + i, count,
+                              dw, downGain);
         }
-        for (std::size_t at = 4 * x; at < rowBytes; ++at) {
-            const SharpTap tap = MakeSharpTap(rows[0][at], rows[1][at], rows[2][at], rows[3][at],
-                                              rows[4][at], downGain);
-            for (std::size_t r = 0; r < count; ++r) {
-                out[r * destination.pitch + at] =
-                    static_cast<std::uint8_t>(SharpValue(tap, phases[r]));
+        for (std::uint32_t r = 0; r < count; ++r) {
+            // The five rows around this destination row's nearest.
+            const std::uint8_t* const* around = rows + (tables.rowNearest[i + r] - k);
+            std::uint8_t* const to = out + r * destination.pitch;
+            for (std::size_t at = 4 * x; at < rowBytes; ++at) {
+                const SharpTap tap = MakeSharpTap(around[0][at], around[1][at], around[2][at],
+                                                  around[3][at], around[4][at], downGain);
+                to[at] = static_cast<std::uint8_t>(SharpValue(tap, tables.rowPhases[i + r]));
             }
         }
         i += count;
@@ -279,20 +295,24 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
 #if !defined(GLIMRA_X86_KERNELS)
 // Without x86 kernels ActiveSimd() is None and the enlargement never calls
 // these; they exist so the portable build links. Each does no pixel.
-std::size_t SharpBandTwiceSse2(const std::uint8_t* const[4], const std::uint8_t* const[2],
-                               std::uint8_t*, std::uint8_t*, std::size_t, std::size_t) {
+std::size_t SharpBandTwiceSse2(const std::uint8_t* const[], const std::uint8_t* const[2],
+                               std::uint8_t* const[], std::uint8_t*, std::size_t, std::size_t,
+                               int) {
     return 0;
 }
-std::size_t SharpBandTwiceAvx2(const std::uint8_t* const[4], const std::uint8_t* const[2],
-                               std::uint8_t*, std::uint8_t*, std::size_t, std::size_t) {
+std::size_t SharpBandTwiceAvx2(const std::uint8_t* const[], const std::uint8_t* const[2],
+                               std::uint8_t* const[], std::uint8_t*, std::size_t, std::size_t,
+                               int) {
     return 0;
 }
-std::size_t SharpBandFourTimesSse2(const std::uint8_t* const[4], const std::uint8_t* const[2],
-                                   std::uint8_t*, std::uint8_t*, std::size_t, std::size_t) {
+std::size_t SharpBandFourTimesSse2(const std::uint8_t* const[], const std::uint8_t* const[2],
+                                   std::uint8_t* const[], std::uint8_t*, std::size_t, std::size_t,
+                                   int) {
     return 0;
 }
-std::size_t SharpBandFourTimesAvx2(const std::uint8_t* const[4], const std::uint8_t* const[2],
-                                   std::uint8_t*, std::uint8_t*, std::size_t, std::size_t) {
+std::size_t SharpBandFourTimesAvx2(const std::uint8_t* const[], const std::uint8_t* const[2],
+                                   std::uint8_t* const[], std::uint8_t*, std::size_t, std::size_t,
+                                   int) {
     return 0;
 }
 std::size_t SharpAlongSse2(const std::uint8_t*, const std::uint8_t*, const SharpPlanes&,

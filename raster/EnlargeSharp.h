@@ -71,22 +71,27 @@ std::size_t SharpBandSse2(const std::uint8_t* const rows[3], const std::uint8_t*
 std::size_t SharpBandAvx2(const std::uint8_t* const rows[3], const std::uint8_t* const between[3],
                           std::uint8_t* out, std::size_t pitch, const std::int32_t* phases,
                           std::size_t count, std::size_t pixels, std::int32_t gain);
-// Down one band of a picture enlarged exactly two or four times down: its
-// two or four rows, as SharpBand makes them, from rows[0 ... 3], the rows
-// from one above to two below, and between[0 ... 1], the masks of the first
-// two; the mask of rows[2] (which the next band needs) is made into
-// nextBetween for the pixels done.
-std::size_t SharpBandTwiceSse2(const std::uint8_t* const rows[4],
-                               const std::uint8_t* const between[2], std::uint8_t* nextBetween,
-                               std::uint8_t* out, std::size_t pitch, std::size_t pixels);
-std::size_t SharpBandTwiceAvx2(const std::uint8_t* const rows[4],
-                               const std::uint8_t* const between[2], std::uint8_t* nextBetween,
-                               std::uint8_t* out, std::size_t pitch, std::size_t pixels);
-std::size_t SharpBandFourTimesSse2(const std::uint8_t* const rows[4],
-                                   const std::uint8_t* const between[2], std::uint8_t* nextBetween,
-                                   std::uint8_t* out, std::size_t pitch, std::size_t pixels);
-std::size_t SharpBandFourTimesAvx2(const std::uint8_t* const rows[4],
-                                   const std::uint8_t* const between[2], std::uint8_t* nextBetween,
-                                   std::uint8_t* out, std::size_t pitch, std::size_t pixels);
+// Down one or two bands (one source row after the other) of a picture
+// enlarged exactly two or four times down: their rows, as SharpBand makes
+// them, from rows[0 ... bands + 2], the rows from one above the first band's
+// source row to two below the last, and between[0 ... 1], the masks of the
+// first two; the masks of the rows below each band (which the next bands
+// need) are made into nextBetween[0 ... bands - 1] for the pixels done.
+std::size_t SharpBandTwiceSse2(const std::uint8_t* const rows[],
+                               const std::uint8_t* const between[2],
+                               std::uint8_t* const nextBetween[], std::uint8_t* out,
+                               std::size_t pitch, std::size_t pixels, int bands);
+std::size_t SharpBandTwiceAvx2(const std::uint8_t* const rows[],
+                               const std::uint8_t* const between[2],
+                               std::uint8_t* const nextBetween[], std::uint8_t* out,
+                               std::size_t pitch, std::size_t pixels, int bands);
+std::size_t SharpBandFourTimesSse2(const std::uint8_t* const rows[],
+                                   const std::uint8_t* const between[2],
+                                   std::uint8_t* const nextBetween[], std::uint8_t* out,
+                                   std::size_t pitch, std::size_t pixels, int bands);
+std::size_t SharpBandFourTimesAvx2(const std::uint8_t* const rows[],
+                                   const std::uint8_t* const between[2],
+                                   std::uint8_t* const nextBetween[], std::uint8_t* out,
+                                   std::size_t pitch, std::size_t pixels, int bands);
 
 } // namespace Raster::Detail

@@ -20,16 +20,18 @@ std::size_t SharpBandAvx2(const std::uint8_t* const rows[3], const std::uint8_t*
     return SharpBandKernel<Avx2>(rows, between, out, pitch, phases, count, pixels, gain);
 }
 
-std::size_t SharpBandFourTimesAvx2(const std::uint8_t* const rows[4],
-                                   const std::uint8_t* const between[2], std::uint8_t* nextBetween,
-                                   std::uint8_t* out, std::size_t pitch, std::size_t pixels) {
-    return SharpBandWholeKernel<Avx2, 4>(rows, between, nextBetween, out, pitch, pixels);
+std::size_t SharpBandFourTimesAvx2(const std::uint8_t* const rows[],
+                                   const std::uint8_t* const between[2],
+                                   std::uint8_t* const nextBetween[], std::uint8_t* out,
+                                   std::size_t pitch, std::size_t pixels, int bands) {
+    return SharpBandWholeKernel<Avx2, 4>(rows, between, nextBetween, out, pitch, pixels, bands);
 }
 
-std::size_t SharpBandTwiceAvx2(const std::uint8_t* const rows[4],
-                               const std::uint8_t* const between[2], std::uint8_t* nextBetween,
-                               std::uint8_t* out, std::size_t pitch, std::size_t pixels) {
-    return SharpBandWholeKernel<Avx2, 2>(rows, between, nextBetween, out, pitch, pixels);
+std::size_t SharpBandTwiceAvx2(const std::uint8_t* const rows[],
+                               const std::uint8_t* const between[2],
+                               std::uint8_t* const nextBetween[], std::uint8_t* out,
+                               std::size_t pitch, std::size_t pixels, int bands) {
+    return SharpBandWholeKernel<Avx2, 2>(rows, between, nextBetween, out, pitch, pixels, bands);
 }
 
 std::size_t SharpAlongAvx2(const std::uint8_t* padded, const std::uint8_t* between,

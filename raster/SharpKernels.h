@@ -255,47 +255,82 @@ SharpWholeBytes(typename V::Vector l, typename V::Vector m, typename V::Vector r
     }
 }
 
-// A band of a picture enlarged exactly Zoom (2 or 4) times down: its rows,
-// pitch apart from out, as SharpBandPixels would make them, from rows[0 ... 3]
-// (one above the band's source row to two below) and the masks of the first
-// two. The mask of rows[2] among its neighbours, which the next band needs,
-// is made on the way, into nextBetween.
-template <class V, int Zoom>
-std::size_t SharpBandWholeKernel(const std::uint8_t* const rows[4],
-                                 const std::uint8_t* const between[2], std::uint8_t* nextBetween,
-                                 std::uint8_t* out, std::size_t pitch, std::size_t pixels) {
+// Where each channel of row lies strictly between those of above and below,
+// as SharpBetweenKernel finds it, from the differences down the column (which
+// the arithmetic of the rows takes too, so that they are worked out once).
+template <class V>
+[[gnu::always_inline]] inline typename V::Vector
+SharpBetweenBytes(typename V::Vector above, typename V::Vector row, typename V::Vector below) {
+    const auto rising =
+        V::MinUnsigned8(V::SubtractSaturated8(row, above), V::SubtractSaturated8(below, row));
+    const auto falling =
+        V::MinUnsigned8(V::SubtractSaturated8(above, row), V::SubtractSaturated8(row, below));
+    return V::Xor(V::Equal8(V::Or(rising, falling), V::Set32(0)), V::Set32(0xFFFFFFFFu));
+}
+
+// Bands (one or two) bands of a picture enlarged exactly Zoom (2 or 4) times
+// down, one source row after the other: their Zoom * Bands rows, pitch apart
+// from out, as SharpBandPixels would make them, from rows[0 ... Bands + 2]
+// (one above the first band's source row to two below the last) and the
+// masks of the first two. The masks of the rows below each band, which the
+// next bands need, are made on the way, into nextBetween[0 ... Bands - 1].
+template <class V, int Zoom, int Bands>
+std::size_t SharpBandsWholeKernel(const std::uint8_t* const rows[],
+                                  const std::uint8_t* const between[2],
+                                  std::uint8_t* const nextBetween[], std::uint8_t* out,
+                                  std::size_t pitch, std::size_t pixels) {
+    static_assert(Bands == 1 || Bands == 2);
+    constexpr int kRows = Bands + 3;
     // Held apart from the arrays, which the stores could otherwise change.
-    const std::uint8_t* const above = rows[0];
-    const std::uint8_t* const centre = rows[1];
-    const std::uint8_t* const below = rows[2];
-    const std::uint8_t* const further = rows[3];
+    const std::uint8_t* source[kRows];
+    for (int o = 0; o < kRows; ++o) {
+        source[o] = rows[o];
+    }
     const std::uint8_t* const aboveBetween = between[0];
     const std::uint8_t* const centreBetween = between[1];
-    const auto zero = V::Set32(0);
+    std::uint8_t* made[Bands];
+    for (int b = 0; b < Bands; ++b) {
+        made[b] = nextBetween[b];
+    }
     std::size_t x = 0;
     for (; x + V::kPixels <= pixels; x += V::kPixels) {
         const std::size_t at = 4 * x;
-        const auto m = V::Load(centre + at);
-        const auto r = V::Load(below + at);
-        const auto r2 = V::Load(further + at);
-        // r strictly between m and r2: rising to it and on from it, or falling.
-        const auto rising =
-            V::MinUnsigned8(V::SubtractSaturated8(r, m), V::SubtractSaturated8(r2, r));
-        const auto falling =
-            V::MinUnsigned8(V::SubtractSaturated8(m, r), V::SubtractSaturated8(r, r2));
-        const auto rBetween =
-            V::Xor(V::Equal8(V::Or(rising, falling), zero), V::Set32(0xFFFFFFFFu));
-        V::Store(nextBetween + at, rBetween);
-        typename V::Vector values[Zoom];
-        SharpWholeBytes<V, Zoom>(V::Load(above + at), m, r, V::Load(aboveBetween + at),
-                                 V::Load(centreBetween + at), rBetween, values);
-        // Unrolled, so that the values stay in registers at -O2 too.
+        typename V::Vector w[kRows];
+        typename V::Vector masks[Bands + 2];
+        // Unrolled, so that the vectors stay in registers.
+#pragma GCC unroll 5
+        for (int o = 0; o < kRows; ++o) {
+            w[o] = V::Load(source[o] + at);
+        }
+        masks[0] = V::Load(aboveBetween + at);
+        masks[1] = V::Load(centreBetween + at);
+#pragma GCC unroll 2
+        for (int b = 0; b < Bands; ++b) {
+            masks[b + 2] = SharpBetweenBytes<V>(w[b + 1], w[b + 2], w[b + 3]);
+            V::Store(made[b] + at, masks[b + 2]);
+        }
+#pragma GCC unroll 2
+        for (int b = 0; b < Bands; ++b) {
+            typename V::Vector values[Zoom];
+            SharpWholeBytes<V, Zoom>(w[b], w[b + 1], w[b + 2], masks[b], masks[b + 1], masks[b + 2],
+                                     values);
 #pragma GCC unroll 4
-        for (int s = 0; s < Zoom; ++s) {
-            V::Store(out + s * pitch + at, values[s]);
+            for (int s = 0; s < Zoom; ++s) {
+                V::Store(out + (b * Zoom + s) * pitch + at, values[s]);
+            }
         }
     }
     return x;
+}
+
+template <class V, int Zoom>
+std::size_t SharpBandWholeKernel(const std::uint8_t* const rows[],
+                                 const std::uint8_t* const between[2],
+                                 std::uint8_t* const nextBetween[], std::uint8_t* out,
+                                 std::size_t pitch, std::size_t pixels, int bands) {
+    return bands == 2
+               ? SharpBandsWholeKernel<V, Zoom, 2>(rows, between, nextBetween, out, pitch, pixels)
+               : SharpBandsWholeKernel<V, Zoom, 1>(rows, between, nextBetween, out, pitch, pixels);
 }
 
 // Down the columns of one band: destination rows 0 ... count - 1 (at out,

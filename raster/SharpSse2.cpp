@@ -20,16 +20,18 @@ std::size_t SharpBandSse2(const std::uint8_t* const rows[3], const std::uint8_t*
     return SharpBandKernel<Sse2>(rows, between, out, pitch, phases, count, pixels, gain);
 }
 
-std::size_t SharpBandFourTimesSse2(const std::uint8_t* const rows[4],
-                                   const std::uint8_t* const between[2], std::uint8_t* nextBetween,
-                                   std::uint8_t* out, std::size_t pitch, std::size_t pixels) {
-    return SharpBandWholeKernel<Sse2, 4>(rows, between, nextBetween, out, pitch, pixels);
+std::size_t SharpBandFourTimesSse2(const std::uint8_t* const rows[],
+                                   const std::uint8_t* const between[2],
+                                   std::uint8_t* const nextBetween[], std::uint8_t* out,
+                                   std::size_t pitch, std::size_t pixels, int bands) {
+    return SharpBandWholeKernel<Sse2, 4>(rows, between, nextBetween, out, pitch, pixels, bands);
 }
 
-std::size_t SharpBandTwiceSse2(const std::uint8_t* const rows[4],
-                               const std::uint8_t* const between[2], std::uint8_t* nextBetween,
-                               std::uint8_t* out, std::size_t pitch, std::size_t pixels) {
-    return SharpBandWholeKernel<Sse2, 2>(rows, between, nextBetween, out, pitch, pixels);
+std::size_t SharpBandTwiceSse2(const std::uint8_t* const rows[],
+                               const std::uint8_t* const between[2],
+                               std::uint8_t* const nextBetween[], std::uint8_t* out,
+                               std::size_t pitch, std::size_t pixels, int bands) {
+    return SharpBandWholeKernel<Sse2, 2>(rows, between, nextBetween, out, pitch, pixels, bands);
 }
 
 std::size_t SharpAlongSse2(const std::uint8_t* padded, const std::uint8_t* between,

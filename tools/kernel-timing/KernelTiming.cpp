@@ -3,7 +3,9 @@
 // timed too (under Wine, which runs its code natively). Prints, for each
 // operation, the fastest of its runs in microseconds (on a shared machine the
 // figure least disturbed by other work, as in the benchmark program) and its
-// ratio to memcpy.
+// ratio to memcpy. The sharp enlargement runs on random pixels and on screen
+// content: the quality fixture at 1x (text, lines, icons; mostly flat, as a
+// desktop is) tiled over the source, as in the benchmark program.
 //   glimra-kernel-timing [RUNS] [sse2]
 // (sse2: the SSE2 kernels even where the processor has AVX2)
 
@@ -12,6 +14,7 @@
 #include "raster/Simd.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +41,47 @@ struct Picture {
                      bytes.data(), 0);
     }
 };
+
+// The screen fixture's pixels as blue, green, red, 0, from its binary PPM
+// (P6, maxval 255; the lens tool's reader is not in the Windows build).
+// Empty when it cannot be read.
+struct Tile {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+Tile ReadScreenTile() {
+    Tile tile;
+    std::FILE* file = std::fopen(GLIMRA_SCREEN_SOURCE, "rb");
+    if (file == nullptr) {
+        return tile;
+    }
+    int maximum = 0;
+    if (std::fscanf(file, "P6 %d %d %d", &tile.width, &tile.height, &maximum) == 3 &&
+        maximum == 255 && tile.width > 0 && tile.height > 0 && std::fgetc(file) != EOF) {
+        std::vector<std::array<std::uint8_t, 3>> rgb(std::size_t(tile.width) * tile.height);
+        if (std::fread(rgb.data(), 3, rgb.size(), file) == rgb.size()) {
+            for (const auto& pixel : rgb) {
+                tile.pixels.insert(tile.pixels.end(), {pixel[2], pixel[1], pixel[0], 0});
+            }
+        }
+    }
+    std::fclose(file);
+    return tile;
+}
+
+// The tile repeated over the picture.
+void FillTiled(Picture& picture, const Tile& tile) {
+    const int width = picture.buffer.width;
+    for (int y = 0; y < picture.buffer.height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::size_t from =
+                4 * (std::size_t(y % tile.height) * tile.width + x % tile.width);
+            std::memcpy(&picture.bytes[4 * (std::size_t(y) * width + x)], &tile.pixels[from], 4);
+        }
+    }
+}
 
 double FastestMicroseconds(int runs, const std::function<void()>& body) {
     body(); // the first run makes the working memory
@@ -90,14 +134,27 @@ int main(int argc, char** argv) {
     } ways[] = {{"Pixels", Raster::Smoothing::Pixels, ""},
                 {"Smooth", Raster::Smoothing::Smooth, "<= 2"},
                 {"Sharp", Raster::Smoothing::Sharp, "<= 4"}};
-    for (const auto& way : ways) {
+    const auto time = [&](const char* name, Raster::Smoothing smoothing, const char* target,
+                          const Tile* content) {
         for (const float zoom : {2.0f, 4.0f, 36.0f}) {
             Picture source(Source(kWidth, zoom), Source(kHeight, zoom));
+            if (content != nullptr) {
+                FillTiled(source, *content);
+            }
             const double time = FastestMicroseconds(
-                runs, [&] { Raster::Enlarge(source.buffer, frame.buffer, way.smoothing); });
-            std::printf("| %s, zoom %g | %.1f | %.2f | %s |\n", way.name, zoom, time,
-                        time / memcpyTime, way.target);
+                runs, [&] { Raster::Enlarge(source.buffer, frame.buffer, smoothing); });
+            std::printf("| %s, zoom %g | %.1f | %.2f | %s |\n", name, zoom, time, time / memcpyTime,
+                        target);
         }
+    };
+    for (const auto& way : ways) {
+        time(way.name, way.smoothing, way.target, nullptr);
     }
+    const Tile screen = ReadScreenTile();
+    if (screen.pixels.empty()) {
+        std::printf("\n(cannot read %s: no screen-content rows)\n", GLIMRA_SCREEN_SOURCE);
+        return 1;
+    }
+    time("Sharp, screen content", Raster::Smoothing::Sharp, "<= 4", &screen);
     return 0;
 }
