@@ -16,21 +16,17 @@ std::size_t InvertRowAvx2(std::uint8_t* row, std::size_t pixels) {
     return InvertRowKernel<Avx2>(row, pixels);
 }
 
-std::size_t DoubleRowsAvx2(const std::uint8_t* in, std::uint8_t* out, std::size_t pitch,
-                           std::size_t rows, std::size_t width) {
+std::size_t DoubleRowAvx2(const std::uint8_t* in, std::uint8_t* out, std::size_t width) {
     const __m256i low = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
     const __m256i high = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
     std::size_t j = 0;
     for (; j + 16 <= width; j += 16) {
-        // Source pixels j / 2 ... j / 2 + 7, each written twice, into every row.
+        // Source pixels j / 2 ... j / 2 + 7, each written twice.
         const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 2 * j));
-        const __m256i first = _mm256_permutevar8x32_epi32(pixels, low);
-        const __m256i second = _mm256_permutevar8x32_epi32(pixels, high);
-        std::uint8_t* at = out + 4 * j;
-        for (std::size_t r = 0; r < rows; ++r, at += pitch) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), first);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + 32), second);
-        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j),
+                            _mm256_permutevar8x32_epi32(pixels, low));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j + 32),
+                            _mm256_permutevar8x32_epi32(pixels, high));
     }
     return j;
 }

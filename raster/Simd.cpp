@@ -53,12 +53,10 @@ std::size_t InvertRowSse2(std::uint8_t*, std::size_t) {
 std::size_t InvertRowAvx2(std::uint8_t*, std::size_t) {
     return 0;
 }
-std::size_t DoubleRowsSse2(const std::uint8_t*, std::uint8_t*, std::size_t, std::size_t,
-                           std::size_t) {
+std::size_t DoubleRowSse2(const std::uint8_t*, std::uint8_t*, std::size_t) {
     return 0;
 }
-std::size_t DoubleRowsAvx2(const std::uint8_t*, std::uint8_t*, std::size_t, std::size_t,
-                           std::size_t) {
+std::size_t DoubleRowAvx2(const std::uint8_t*, std::uint8_t*, std::size_t) {
     return 0;
 }
 std::size_t FillRunsSse2(const std::uint8_t*, std::uint8_t*, const std::uint16_t*, std::size_t,

@@ -26,12 +26,9 @@ std::size_t TintRowAvx2(std::uint8_t* row, std::size_t pixels, std::uint32_t col
 // Invert: 32-bit pixels in place, the fourth byte kept.
 std::size_t InvertRowSse2(std::uint8_t* row, std::size_t pixels);
 std::size_t InvertRowAvx2(std::uint8_t* row, std::size_t pixels);
-// 32-bit destination column j takes source column j / 2, in rows rows
-// pitch bytes apart.
-std::size_t DoubleRowsSse2(const std::uint8_t* in, std::uint8_t* out, std::size_t pitch,
-                           std::size_t rows, std::size_t width);
-std::size_t DoubleRowsAvx2(const std::uint8_t* in, std::uint8_t* out, std::size_t pitch,
-                           std::size_t rows, std::size_t width);
+// 32-bit destination column j takes source column j / 2.
+std::size_t DoubleRowSse2(const std::uint8_t* in, std::uint8_t* out, std::size_t width);
+std::size_t DoubleRowAvx2(const std::uint8_t* in, std::uint8_t* out, std::size_t width);
 // 32-bit source column r fills destination columns runStart[r] ... runStart[r + 1] - 1,
 // for r below runs; returns the first column not done (the caller finishes the row).
 std::size_t FillRunsSse2(const std::uint8_t* in, std::uint8_t* out, const std::uint16_t* runStart,

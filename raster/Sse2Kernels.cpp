@@ -16,19 +16,15 @@ std::size_t InvertRowSse2(std::uint8_t* row, std::size_t pixels) {
     return InvertRowKernel<Sse2>(row, pixels);
 }
 
-std::size_t DoubleRowsSse2(const std::uint8_t* in, std::uint8_t* out, std::size_t pitch,
-                           std::size_t rows, std::size_t width) {
+std::size_t DoubleRowSse2(const std::uint8_t* in, std::uint8_t* out, std::size_t width) {
     std::size_t j = 0;
     for (; j + 8 <= width; j += 8) {
-        // Source pixels j / 2 ... j / 2 + 3, each written twice, into every row.
+        // Source pixels j / 2 ... j / 2 + 3, each written twice.
         const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * j));
-        const __m128i low = _mm_unpacklo_epi32(pixels, pixels);
-        const __m128i high = _mm_unpackhi_epi32(pixels, pixels);
-        std::uint8_t* at = out + 4 * j;
-        for (std::size_t r = 0; r < rows; ++r, at += pitch) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), low);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), high);
-        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j),
+                         _mm_unpacklo_epi32(pixels, pixels));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j + 16),
+                         _mm_unpackhi_epi32(pixels, pixels));
     }
     return j;
 }

@@ -47,18 +47,13 @@ void GatherRow(std::size_t bytes, const std::uint8_t* in, std::uint8_t* out,
     }
 }
 
-// Every source pixel twice: destination column j takes source column j / 2,
-// in rows rows pitch bytes apart, each source row read once.
-void DoubleRows(const std::uint8_t* in, std::uint8_t* out, std::size_t pitch, std::size_t rows,
-                std::size_t width) {
-    std::size_t j = Detail::ActiveSimd() == Detail::SimdLevel::Avx2
-                        ? Detail::DoubleRowsAvx2(in, out, pitch, rows, width)
-                        : 0;
-    j += Detail::DoubleRowsSse2(in + 2 * j, out + 4 * j, pitch, rows, width - j);
-    for (std::size_t r = 0; r < rows; ++r) {
-        for (std::size_t k = j; k < width; ++k) {
-            std::memcpy(out + r * pitch + 4 * k, in + 4 * (k / 2), 4);
-        }
+// Every source pixel twice: column j takes source column j / 2.
+void DoubleRow(const std::uint8_t* in, std::uint8_t* out, std::size_t width) {
+    std::size_t j =
+        Detail::ActiveSimd() == Detail::SimdLevel::Avx2 ? Detail::DoubleRowAvx2(in, out, width) : 0;
+    j += Detail::DoubleRowSse2(in + 2 * j, out + 4 * j, width - j);
+    for (std::size_t k = j; k < width; ++k) {
+        std::memcpy(out + 4 * k, in + 4 * (k / 2), 4);
     }
 }
 
@@ -143,10 +138,10 @@ bool Stretch(const PixelBuffer& source, PixelBuffer& destination) {
     const RowPlan plan = PlanRows(source, destination, rx, vector, table, runs);
 
     // Destination rows that show the same source row are made together. The
-    // doubling writes the first two from one read of the source row (more
-    // rows at a time, each vector stored to every row, measured slower than
-    // copying the first row); the others make the first row. The rest are
-    // copies of the first.
+    // doubling makes each of them from the source row, one row after the
+    // other: one stream of stores into the picture, measured faster than
+    // storing each vector into both rows and than copying a row made in the
+    // cache. The others make the first row and copy it into the rest.
     const std::size_t pitch = destination.pitch;
     std::uint8_t* out = destination.bits;
     for (std::size_t i = 0; i < destination.height;) {
@@ -162,8 +157,9 @@ bool Stretch(const PixelBuffer& source, PixelBuffer& destination) {
             std::memcpy(out, in, rowBytes);
             break;
         case RowPlan::Double:
-            made = std::min<std::size_t>(rows, 2);
-            DoubleRows(in, out, pitch, made, width);
+            for (made = 0; made < rows; ++made) {
+                DoubleRow(in, out + made * pitch, width);
+            }
             break;
         case RowPlan::Runs:
             FillRuns(in, out, table, runs, rx, width);
