@@ -188,7 +188,12 @@ void RenderThread::Turn() {
     if (pictureLost.exchange(false)) {
         rest.Forget();
     }
-    rest.NoteDesktop(lease.DesktopChanged());
+    // A capture that compares when asked is asked by the frame that draws,
+    // about what it draws from; one that did not compare keeps what changed
+    // for a later ask.
+    if (!lease.ComparesWhenAsked()) {
+        rest.NoteDesktop(lease.DesktopChanged());
+    }
     bool presented = false;
     if (gateWasOpen) {
         WatchPicture(app, lease);
@@ -277,8 +282,15 @@ bool RenderThread::Compose(RenderThreadOwner& app, const Pellomarck::CursorRepor
         return false;
     }
     const Raster::ColourEffect cursorColour = app.CursorColour();
-    const FrameInputs inputs =
-        InputsOf(state, app.Bounds(), cursorColour, report, *lens, app.Settings());
+    const FocusBounds& bounds = app.Bounds();
+    const FrameInputs inputs = InputsOf(state, bounds, cursorColour, report, *lens, app.Settings());
+    if (lease.ComparesWhenAsked()) {
+        // The screen's size, which the capture checks against its picture's.
+        const auto width = static_cast<std::uint16_t>(bounds.right - bounds.left);
+        const auto height = static_cast<std::uint16_t>(bounds.bottom - bounds.top);
+        rest.NoteDesktop(lease.DesktopChangedWithin(
+            lens->SourceRegion(width, height, inputs.focus.x, inputs.focus.y), width, height));
+    }
     if (rest.Rests(inputs)) {
         return false; // the output keeps the picture, and the capture copies nothing
     }
@@ -318,9 +330,10 @@ bool RenderThread::CheckExclusionOf(RenderThreadOwner& app, Orvex::DirectX::Capt
     }
     // The picture as read, before anything is drawn into it; a frame that
     // waits for a desktop image copies nothing for an unchanged one.
-    Raster::PixelBuffer* picture =
-        exclusion.MarkerUp() || lease.DesktopChanged() ? lease.Picture() : nullptr;
-    switch (exclusion.Frame(picture, lease.DesktopChanged(), GetTickCount())) {
+    const bool changed = lease.DesktopChanged();
+    rest.NoteDesktop(changed);
+    Raster::PixelBuffer* picture = exclusion.MarkerUp() || changed ? lease.Picture() : nullptr;
+    switch (exclusion.Frame(picture, changed, GetTickCount())) {
     case ExclusionCheck::Action::ShowMarker: {
         DrawMarker(*picture);
         exclusion.MarkerShown(app.PresentFrame(*picture), GetTickCount());

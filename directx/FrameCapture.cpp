@@ -7,11 +7,15 @@ namespace Orvex::DirectX {
 CaptureLease::CaptureLease(FrameCapture& capture, bool desktopChanged, bool current)
     : capture(&capture), desktopChanged(desktopChanged), current(current) {}
 
+CaptureLease::CaptureLease(FrameCapture& capture, ComparedWhenAsked)
+    : capture(&capture), comparesWhenAsked(true), current(true) {}
+
 CaptureLease::CaptureLease(CaptureLease&& other) noexcept
     : capture(std::exchange(other.capture, nullptr)),
       picture(std::exchange(other.picture, nullptr)),
       pictureAsked(std::exchange(other.pictureAsked, false)),
       desktopChanged(std::exchange(other.desktopChanged, false)),
+      comparesWhenAsked(std::exchange(other.comparesWhenAsked, false)),
       current(std::exchange(other.current, false)) {}
 
 CaptureLease& CaptureLease::operator=(CaptureLease&& other) noexcept {
@@ -21,6 +25,7 @@ CaptureLease& CaptureLease::operator=(CaptureLease&& other) noexcept {
         picture = std::exchange(other.picture, nullptr);
         pictureAsked = std::exchange(other.pictureAsked, false);
         desktopChanged = std::exchange(other.desktopChanged, false);
+        comparesWhenAsked = std::exchange(other.comparesWhenAsked, false);
         current = std::exchange(other.current, false);
     }
     return *this;
@@ -38,6 +43,15 @@ Raster::PixelBuffer* CaptureLease::Picture() {
     return picture;
 }
 
+bool CaptureLease::ChangedWithin(const Raster::Rect* region, std::uint16_t width,
+                                 std::uint16_t height) {
+    if (capture != nullptr && comparesWhenAsked) {
+        comparesWhenAsked = false;
+        desktopChanged = capture->LeaseChangedWithin(region, width, height);
+    }
+    return desktopChanged;
+}
+
 Raster::PixelBuffer* CaptureLease::Desktop() {
     return capture != nullptr ? capture->LeaseDesktop() : nullptr;
 }
@@ -47,6 +61,7 @@ void CaptureLease::End() {
         picture = nullptr;
         pictureAsked = false;
         desktopChanged = false;
+        comparesWhenAsked = false;
         current = false;
         ending->EndLease();
     }

@@ -22,6 +22,10 @@ public:
     // current false: the picture is the one kept from before the capture
     // lost the desktop (lost, refused, waiting to be made again).
     CaptureLease(FrameCapture& capture, bool desktopChanged, bool current = true);
+    // A lease whose change the capture tells at the first ask
+    // (FrameCapture::LeaseChangedWithin).
+    enum class ComparedWhenAsked { Yes };
+    CaptureLease(FrameCapture& capture, ComparedWhenAsked);
     CaptureLease(CaptureLease&& other) noexcept;
     CaptureLease& operator=(CaptureLease&& other) noexcept;
     CaptureLease(const CaptureLease&) = delete;
@@ -30,9 +34,21 @@ public:
 
     // A frame was captured.
     explicit operator bool() const { return capture != nullptr; }
-    // True when the desktop image differs from the one of the previous lease
-    // (the Direct3D 9 capture answers true every frame).
-    bool DesktopChanged() const { return desktopChanged; }
+    // True when the desktop image differs from the one of the previous lease.
+    // The Direct3D 9 capture compares what it read with what it kept, at
+    // the first ask of the lease, and every later ask has that answer.
+    bool DesktopChanged() { return ChangedWithin(nullptr, 0, 0); }
+    // The same where a frame reads only region of a picture of width by
+    // height: a capture that compares, compares only there if its picture
+    // has that size (all of it otherwise). A change elsewhere may go untold,
+    // so only a frame whose picture is made from region alone asks this.
+    bool DesktopChangedWithin(const Raster::Rect& region, std::uint16_t width,
+                              std::uint16_t height) {
+        return ChangedWithin(&region, width, height);
+    }
+    // True until the first ask of a lease whose capture compares then; the
+    // others know their answer when they are made.
+    bool ComparesWhenAsked() const { return comparesWhenAsked; }
     // True when the picture follows the desktop now; false for a picture
     // kept from before a loss, which is shown only for a short while.
     bool Current() const { return current; }
@@ -51,10 +67,13 @@ public:
     void End();
 
 private:
+    bool ChangedWithin(const Raster::Rect* region, std::uint16_t width, std::uint16_t height);
+
     FrameCapture* capture = nullptr;
     Raster::PixelBuffer* picture = nullptr;
     bool pictureAsked = false;
     bool desktopChanged = false;
+    bool comparesWhenAsked = false;
     bool current = false;
 };
 
@@ -90,6 +109,12 @@ protected:
     virtual Raster::PixelBuffer* LeasePicture() = 0;
     // Desktop()'s work.
     virtual Raster::PixelBuffer* LeaseDesktop() { return nullptr; }
+    // The first DesktopChanged or DesktopChangedWithin of a lease made with
+    // ComparedWhenAsked; region null: the whole picture.
+    virtual bool LeaseChangedWithin(const Raster::Rect* /*region*/, std::uint16_t /*width*/,
+                                    std::uint16_t /*height*/) {
+        return true;
+    }
     // Gives the leased frame back, once per lease.
     virtual void EndLease() = 0;
 };

@@ -32,6 +32,8 @@ bool ScreenCapture::Create(UINT adapterIndex) {
     buffer.reset();
     Raster::Release(lastPicture);
     lastPictureKept = false;
+    comparePending = false;
+    surfaceDrawn = false;
     adapter = adapterIndex;
     lost = false;
 
@@ -148,37 +150,47 @@ bool ScreenCapture::Remake(bool resettable) {
 }
 
 Raster::PixelBuffer* ScreenCapture::Capture() {
-    if (!ReadAllowed()) {
+    if (!Read()) {
         return nullptr;
+    }
+    // The caller may draw into the picture: the copy is made whole.
+    CompareWithin(nullptr);
+    surfaceDrawn = true;
+    return buffer.get();
+}
+
+bool ScreenCapture::Read() {
+    if (!ReadAllowed()) {
+        return false;
     }
     const auto width = static_cast<std::uint16_t>(displayMode.Width);
     const auto height = static_cast<std::uint16_t>(displayMode.Height);
     if (!buffer || buffer->width != displayMode.Width || buffer->height != displayMode.Height) {
         buffer = Raster::CreateBuffer();
         if (!buffer) {
-            return nullptr;
+            return false;
         }
         Raster::Wrap(*buffer, width, height, nullptr, 0);
     }
-    // On failure the surface holds what the last frame drew into it: the last
-    // picture read goes back in (KeepPicture), unless the device says it was
-    // lost.
+    // On failure the surface holds the last read, or what a frame drew into
+    // it since: the last picture read goes back in (KeepPicture), unless the
+    // device says it was lost.
     const bool read = SUCCEEDED(device->GetFrontBufferData(0, surface.Get()));
     if (!read) {
         checkedAt = tickCount();
         if (!Cooperative() || !device || !surface) {
-            return nullptr;
+            return false;
         }
     }
 
     D3DLOCKED_RECT locked{};
     if (FAILED(surface->LockRect(&locked, nullptr, lockFlags))) {
-        return nullptr;
+        return false;
     }
     if (locked.pBits == nullptr || locked.Pitch < 4 * static_cast<INT>(displayMode.Width) ||
         locked.Pitch > largestPitch) {
         surface->UnlockRect();
-        return nullptr;
+        return false;
     }
     if (buffer->borrowed) {
         // Rows lie the pitch the lock reports apart, which may exceed 4 * width.
@@ -186,29 +198,84 @@ Raster::PixelBuffer* ScreenCapture::Capture() {
                      static_cast<std::uint16_t>(locked.Pitch));
     }
     KeepPicture(read);
-    return buffer.get();
+    return true;
 }
 
 void ScreenCapture::KeepPicture(bool read) {
-    if (lastPicture.bits == nullptr) {
-        desktopChanged = true;
-        return;
-    }
-    if (!read && lastPictureKept) {
+    if (read || !lastPictureKept) {
+        comparePending = true; // a new picture (or nothing kept to put back)
+    } else if (surfaceDrawn) {
+        // A frame drew into the surface, and the copy was made whole first.
         Raster::Copy(lastPicture, *buffer);
+        comparePending = false;
+    }
+    // Otherwise the surface still holds the last read, compared or not.
+    surfaceDrawn = false;
+    if (!comparePending) {
         desktopChanged = false;
+    }
+}
+
+bool ScreenCapture::CompareWithin(const Raster::Rect* region) {
+    if (!comparePending) {
+        return desktopChanged;
+    }
+    comparePending = false;
+    const Raster::Rect whole{0, 0, buffer->width, buffer->height};
+    if (lastPicture.bits == nullptr) {
+        desktopChanged = true; // without the copy every read counts as changed
+        return true;
+    }
+    const Raster::Rect within = region != nullptr ? *region : whole;
+    desktopChanged = Raster::CopyIfChanged(*buffer, lastPicture, within) || !lastPictureKept;
+    lastPictureKept = true;
+    kept = Raster::ClipRect(within, buffer->width, buffer->height);
+    return desktopChanged;
+}
+
+void ScreenCapture::KeepWhole() {
+    if (lastPicture.bits == nullptr) {
         return;
     }
-    desktopChanged = Raster::CopyIfChanged(*buffer, lastPicture) || !lastPictureKept;
-    lastPictureKept = true;
+    if (comparePending) {
+        CompareWithin(nullptr);
+        return;
+    }
+    // The rows above and below the part compared, and its two sides.
+    const std::int32_t width = buffer->width, height = buffer->height;
+    const Raster::Rect rest[4] = {{0, 0, width, kept.top},
+                                  {0, kept.bottom, width, height},
+                                  {0, kept.top, kept.left, kept.bottom},
+                                  {kept.right, kept.top, width, kept.bottom}};
+    for (const Raster::Rect& part : rest) {
+        Raster::CopyIfChanged(*buffer, lastPicture, part);
+    }
+    kept = Raster::Rect{0, 0, width, height};
+}
+
+Raster::PixelBuffer* ScreenCapture::LeasePicture() {
+    // The frame draws into the surface: a failed read later puts the whole
+    // picture back from the copy.
+    KeepWhole();
+    surfaceDrawn = true;
+    return buffer.get();
+}
+
+bool ScreenCapture::LeaseChangedWithin(const Raster::Rect* region, std::uint16_t width,
+                                       std::uint16_t height) {
+    const bool sameSize = region != nullptr && buffer->width == width && buffer->height == height;
+    return CompareWithin(sameSize ? region : nullptr);
 }
 
 CaptureLease ScreenCapture::Acquire() {
-    // A failed Capture leaves the surface unlocked: nothing to give back.
-    if (Capture() == nullptr) {
+    // A failed read leaves the surface unlocked: nothing to give back.
+    if (!Read()) {
         return {};
     }
-    return CaptureLease(*this, desktopChanged);
+    if (!comparePending) {
+        return CaptureLease(*this, desktopChanged);
+    }
+    return CaptureLease(*this, CaptureLease::ComparedWhenAsked::Yes);
 }
 
 void ScreenCapture::Unlock() {

@@ -26,9 +26,12 @@ public:
 
     // FrameCapture. Create() builds on the default adapter. Every lease reads
     // the front buffer anew; its picture is the locked surface, and it counts
-    // as a changed desktop only when the read differs from the picture the
-    // capture last handed out (of which it keeps a copy, since frames draw
-    // into the surface), so an unchanged desktop lets frames rest.
+    // as a changed desktop only when the read differs from the copy the
+    // capture keeps of what it read (frames draw into the surface), so an
+    // unchanged desktop lets frames rest. The two are compared when the
+    // lease is first asked, only within the region asked about, so a frame
+    // whose picture is made from part of the desktop reads only that part
+    // of the copy; the copy is made whole before a frame may draw.
     bool Create() override { return Create(0); }
     CaptureLease Acquire() override;
     unsigned PollMilliseconds() const override { return kPollMilliseconds; }
@@ -72,12 +75,21 @@ public:
     bool DesktopChanged() const { return desktopChanged; }
 
 private:
-    Raster::PixelBuffer* LeasePicture() override { return buffer.get(); }
+    Raster::PixelBuffer* LeasePicture() override;
+    bool LeaseChangedWithin(const Raster::Rect* region, std::uint16_t width,
+                            std::uint16_t height) override;
     void EndLease() override { Unlock(); }
-    // Brings the copy of the picture up to date with the locked surface, or
-    // the surface with the copy after a failed read, and notes whether the
-    // picture changed.
+    // Reads and locks the surface; false when there is no picture.
+    bool Read();
+    // After a read: a new picture waits to be compared; after a failed one
+    // the surface gets the last picture back if a frame drew into it.
     void KeepPicture(bool read);
+    // Compares the picture with the copy within region (null: all of it),
+    // once per read, bringing the copy up to date there; answers whether
+    // they differed.
+    bool CompareWithin(const Raster::Rect* region);
+    // Brings the rest of the copy up to date, so it holds the whole read.
+    void KeepWhole();
 
     bool MakeDevice(IDirect3D9* direct3D);
     // Whether this frame may read: asks the device when a check is due.
@@ -94,6 +106,10 @@ private:
     // The picture last handed out, as read: compact rows, owned.
     Raster::PixelBuffer lastPicture{};
     bool lastPictureKept = false;
+    // Where the copy holds the last read (elsewhere an older one).
+    Raster::Rect kept{0, 0, 0, 0};
+    bool comparePending = false; // the read is not compared yet
+    bool surfaceDrawn = false;   // a frame may have drawn into the surface since the read
     bool desktopChanged = true;
     UINT adapter = 0;
     bool lost = false;     // TestCooperativeLevel answered D3DERR_DEVICELOST

@@ -16,6 +16,14 @@ Raster::Rect Fullscreen::SourceRect(std::uint16_t frameWidth, std::uint16_t fram
                        frameHeight);
 }
 
+Raster::Rect Fullscreen::SourceRegion(std::uint16_t width, std::uint16_t height, int focusX,
+                                      int focusY) const {
+    if (settings == nullptr) {
+        return _Base::SourceRegion(width, height, focusX, focusY);
+    }
+    return SourceRect(width, height, ReadSettings(*settings).zoom, focusX, focusY);
+}
+
 bool Fullscreen::Draw(const Raster::PixelBuffer& from, Raster::PixelBuffer& to, int focusX,
                       int focusY) {
     const FrameSettings words = ReadSettings(*settings);

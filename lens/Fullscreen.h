@@ -15,6 +15,9 @@ public:
     // Enlarges straight from source into target.
     bool RenderInto(const Raster::PixelBuffer& source, Raster::PixelBuffer& target, int focusX,
                     int focusY) override;
+    // The region SourceRect names at the zoom Render would read now.
+    Raster::Rect SourceRegion(std::uint16_t width, std::uint16_t height, int focusX,
+                              int focusY) const override;
     const wchar_t* Name() const override { return L"Fullscreen Len"; }
     bool ShowsBackground() const override { return false; }
 

@@ -36,6 +36,13 @@ public:
     // untouched) without settings or when the two differ in size or format.
     virtual bool RenderInto(const Raster::PixelBuffer& source, Raster::PixelBuffer& target,
                             int focusX, int focusY);
+    // The part of a frame of this size that the picture drawn for this focus
+    // is made from: a change elsewhere leaves the picture as it is. The whole
+    // frame unless the lens reads less.
+    virtual Raster::Rect SourceRegion(std::uint16_t width, std::uint16_t height, int /*focusX*/,
+                                      int /*focusY*/) const {
+        return Raster::Rect{0, 0, width, height};
+    }
     virtual const wchar_t* Name() const = 0;
     // True when part of the frame stays unmagnified, so the background tint shows.
     virtual bool ShowsBackground() const = 0;

@@ -3,6 +3,7 @@
 #include "raster/PixelLayout.h"
 #include "raster/Simd.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -251,22 +252,32 @@ bool CopyBytesIfChanged(const std::uint8_t* source, std::uint8_t* destination, s
 }
 
 bool CopyIfChanged(const PixelBuffer& source, PixelBuffer& destination) {
+    return CopyIfChanged(source, destination, Rect{0, 0, source.width, source.height});
+}
+
+bool CopyIfChanged(const PixelBuffer& source, PixelBuffer& destination, const Rect& rect) {
     if (source.width != destination.width || source.height != destination.height ||
         source.bitsPerPixel != destination.bitsPerPixel || !HasPixels(source) ||
         !HasPixels(destination)) {
         return true;
     }
-    const std::size_t rowBytes = RowBytes(source);
-    std::size_t y = 0;
-    while (y < source.height &&
-           !CopyBytesIfChanged(Row(source, y), Row(destination, y), rowBytes)) {
-        ++y;
-    }
-    if (y == source.height) {
+    const Rect within = ClipRect(rect, source.width, source.height);
+    if (within.right == within.left || within.bottom == within.top) {
         return false;
     }
-    for (++y; y < source.height; ++y) {
-        std::memcpy(Row(destination, y), Row(source, y), rowBytes);
+    const std::size_t offset = std::size_t(within.left) * source.bytesPerPixel;
+    const std::size_t bytes = std::size_t(within.right - within.left) * source.bytesPerPixel;
+    auto y = std::size_t(within.top);
+    const auto end = std::size_t(within.bottom);
+    while (y < end &&
+           !CopyBytesIfChanged(Row(source, y) + offset, Row(destination, y) + offset, bytes)) {
+        ++y;
+    }
+    if (y == end) {
+        return false;
+    }
+    for (++y; y < end; ++y) {
+        std::memcpy(Row(destination, y) + offset, Row(source, y) + offset, bytes);
     }
     return true;
 }
@@ -329,6 +340,13 @@ Rect ClampRect(const Rect& rect, std::int32_t boundsWidth, std::int32_t boundsHe
     ClampSpan(rect.left, rect.right, boundsWidth, left, right);
     ClampSpan(rect.top, rect.bottom, boundsHeight, top, bottom);
     return Rect{Saturate(left), Saturate(top), Saturate(right), Saturate(bottom)};
+}
+
+Rect ClipRect(const Rect& rect, std::int32_t boundsWidth, std::int32_t boundsHeight) {
+    const std::int32_t left = std::clamp(rect.left, 0, std::max(boundsWidth, 0));
+    const std::int32_t top = std::clamp(rect.top, 0, std::max(boundsHeight, 0));
+    return Rect{left, top, std::clamp(rect.right, left, std::max(boundsWidth, left)),
+                std::clamp(rect.bottom, top, std::max(boundsHeight, top))};
 }
 
 void Fill(PixelBuffer& buffer, std::uint32_t value) {

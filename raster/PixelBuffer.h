@@ -70,6 +70,9 @@ bool Copy(const PixelBuffer& source, PixelBuffer& destination);
 // written never. Buffers of different sizes or formats, or without pixels,
 // count as different and nothing is copied.
 bool CopyIfChanged(const PixelBuffer& source, PixelBuffer& destination);
+// The same within rect only (clipped to the pictures); pixels outside it are
+// neither compared nor copied.
+bool CopyIfChanged(const PixelBuffer& source, PixelBuffer& destination, const Rect& rect);
 // The same for bytes bytes: compared until the first block that differs,
 // copied from that block on, in one pass.
 bool CopyBytesIfChanged(const std::uint8_t* source, std::uint8_t* destination, std::size_t bytes);
@@ -78,6 +81,9 @@ bool CopyBytesIfChanged(const std::uint8_t* source, std::uint8_t* destination, s
 // not lie inside the source.
 bool Crop(const PixelBuffer& source, const Rect& rect, PixelBuffer& destination);
 Rect ClampRect(const Rect& rect, std::int32_t boundsWidth, std::int32_t boundsHeight);
+// The part of rect inside a picture of the bounds' size; empty (right at
+// left or bottom at top) when none is.
+Rect ClipRect(const Rect& rect, std::int32_t boundsWidth, std::int32_t boundsHeight);
 void Fill(PixelBuffer& buffer, std::uint32_t value);
 
 } // namespace Raster

@@ -122,29 +122,38 @@ TEST_F(AppCommands, PageUpStepsTheGlassTintAndPageDownTheBackgroundTint) {
 }
 
 TEST_F(AppCommands, EndAndTheSmoothingListChangeTheEnlargementOfThePresentedPicture) {
+    // The colours of the next flip: the fourth bytes count the capture's
+    // reads (PictureSurface).
+    const auto nextColours = [&] {
+        std::vector<std::uint8_t> flip = NextFlip();
+        for (std::size_t i = 3; i < flip.size(); i += 4) {
+            flip[i] = 0;
+        }
+        return flip;
+    };
     StartWithHooks();
-    const std::vector<std::uint8_t> pixels = NextFlip();
+    const std::vector<std::uint8_t> pixels = nextColours();
     ASSERT_FALSE(pixels.empty());
     EXPECT_EQ(Selection(4), 0) << "Smoothing: Pixels";
 
     Shortcut(Pellomarck::End);
     EXPECT_EQ(Selection(4), 1) << "Smoothing: Smooth";
-    const std::vector<std::uint8_t> smooth = NextFlip();
+    const std::vector<std::uint8_t> smooth = nextColours();
     ASSERT_FALSE(smooth.empty());
     EXPECT_NE(smooth, pixels);
 
     Shortcut(Pellomarck::End);
     EXPECT_EQ(Selection(4), 2) << "Smoothing: Sharp";
-    const std::vector<std::uint8_t> sharp = NextFlip();
+    const std::vector<std::uint8_t> sharp = nextColours();
     ASSERT_FALSE(sharp.empty());
     EXPECT_NE(sharp, smooth);
 
     Shortcut(Pellomarck::End);
     EXPECT_EQ(Selection(4), 0) << "back to Pixels";
-    EXPECT_EQ(NextFlip(), pixels);
+    EXPECT_EQ(nextColours(), pixels);
 
     Choose(4, 1);
-    EXPECT_EQ(NextFlip(), smooth) << "Smooth chosen in the list";
+    EXPECT_EQ(nextColours(), smooth) << "Smooth chosen in the list";
 }
 
 // Shutdown answers messages sent to the window thread while it stops the

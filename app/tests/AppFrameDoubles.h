@@ -26,9 +26,9 @@ inline std::uint32_t Gradient(int x, int y) {
 
 // The capture surface: every lock shows the known picture, kPicture
 // everywhere unless paint is set. Unless still is set, the desktop changes
-// with every read, as one with a clock or a blinking caret does, so frames
-// keep coming at the capture's pace: its bottom-left pixel, which no test
-// looks at, counts the reads.
+// with every read, wherever a lens looks, so frames keep coming at the
+// capture's pace: every pixel's fourth byte, which no test looks at, counts
+// the reads.
 struct PictureSurface : ComStubs::Direct3DSurface9 {
     UINT width = 0, height = 0;
     std::uint32_t (*paint)(int x, int y) = nullptr;
@@ -44,8 +44,10 @@ struct PictureSurface : ComStubs::Direct3DSurface9 {
                 }
             }
         }
-        if (!still && height > 0) {
-            memory[std::size_t(height - 1) * width] = reads;
+        if (!still) {
+            for (std::uint32_t& pixel : memory) {
+                pixel = (pixel & 0x00FFFFFFu) | reads << 24;
+            }
         }
         out->Pitch = INT(width * 4);
         out->pBits = memory.data();

@@ -206,6 +206,17 @@ protected:
         Direct3DBase::SetCreateFunction(previous);
         ScreenCapture::SetTickCountFunction(previousClock);
     }
+    // A 64 x 16 screen of distinct pixels read into a surface that keeps
+    // what frames draw into it, with rows padded.
+    void StillScreen() {
+        direct3D.mode = {64, 16, 60, D3DFMT_X8R8G8B8};
+        surface.lasting = true;
+        surface.pitch = 4 * 64 + 16;
+        device.screen.assign(64 * 16, 0);
+        for (std::size_t i = 0; i < device.screen.size(); ++i) {
+            device.screen[i] = std::uint32_t(i * 2654435761u);
+        }
+    }
     ScreenCapture::TickCountFunction previousClock = nullptr;
 
     FakeSurface surface;
@@ -530,13 +541,7 @@ TEST_F(Capture, ExInterfaceMakesAnExDevice) {
 // differs from the picture last handed out, whatever the frame drew into the
 // surface since; a failed read puts that picture back and changes nothing.
 TEST_F(Capture, OnlyAReadThatDiffersFromTheLastPictureCountsAsChanged) {
-    direct3D.mode = {64, 16, 60, D3DFMT_X8R8G8B8};
-    surface.lasting = true;
-    surface.pitch = 4 * 64 + 16;
-    device.screen.assign(64 * 16, 0);
-    for (std::size_t i = 0; i < device.screen.size(); ++i) {
-        device.screen[i] = std::uint32_t(i * 2654435761u);
-    }
+    StillScreen();
     ScreenCapture capture;
     ASSERT_TRUE(capture.Create());
     auto pixel = [](Raster::PixelBuffer& picture, int x, int y) -> std::uint32_t& {
@@ -580,6 +585,76 @@ TEST_F(Capture, OnlyAReadThatDiffersFromTheLastPictureCountsAsChanged) {
         for (int y = 0; y < 16; ++y) {
             for (int x = 0; x < 64; ++x) {
                 pixel(*picture, x, y) = 0xFFFFFFFFu;
+            }
+        }
+    }
+}
+
+// A frame whose picture is made from part of the desktop asks about that
+// region alone, and only it is compared: a change elsewhere goes untold then,
+// and is told by the first ask that covers it. Before a frame draws, the copy
+// is made whole, so a failed read later puts the whole last read back. An
+// ask about a picture of another size compares it all.
+TEST_F(Capture, LeaseAskedAboutARegionComparesOnlyThere) {
+    StillScreen();
+    ScreenCapture capture;
+    ASSERT_TRUE(capture.Create());
+    const Raster::Rect region{16, 4, 48, 12};
+    enum class Ask { Region, Whole, OtherSize };
+    struct Step {
+        const char* what;
+        int changeX, changeY; // a pixel of the screen changed before the read; -1: none
+        bool readFails;
+        Ask ask;
+        bool changed;
+        bool draws; // the frame takes the picture and draws into it
+    };
+    const Step steps[] = {
+        {"first read", -1, -1, false, Ask::Region, true, true},
+        {"outside", 2, 2, false, Ask::Region, false, false},
+        {"outside, below", 30, 13, false, Ask::Region, false, false},
+        {"inside", 20, 5, false, Ask::Region, true, false},
+        {"asked whole: the changes outside", -1, -1, false, Ask::Whole, true, false},
+        {"at rest, whole", -1, -1, false, Ask::Whole, false, false},
+        {"outside again", 60, 1, false, Ask::Region, false, true},
+        {"failed read", 1, 1, true, Ask::Region, false, true},
+        {"another size", -1, -1, false, Ask::OtherSize, true, false},
+        {"at rest", -1, -1, false, Ask::Region, false, false},
+    };
+    std::vector<std::uint32_t> lastRead;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.changeX >= 0) {
+            device.screen[std::size_t(step.changeY) * 64 + step.changeX] ^= 0x00FF00FFu;
+        }
+        device.frontBufferResult = step.readFails ? D3DERR_INVALIDCALL : D3D_OK;
+        if (!step.readFails) {
+            lastRead = device.screen;
+        }
+        Orvex::DirectX::CaptureLease lease = capture.Acquire();
+        ASSERT_TRUE(lease);
+        switch (step.ask) {
+        case Ask::Region:
+            EXPECT_EQ(lease.DesktopChangedWithin(region, 64, 16), step.changed);
+            break;
+        case Ask::Whole:
+            EXPECT_EQ(lease.DesktopChanged(), step.changed);
+            break;
+        case Ask::OtherSize:
+            EXPECT_EQ(lease.DesktopChangedWithin(region, 32, 16), step.changed);
+            break;
+        }
+        EXPECT_EQ(lease.DesktopChanged(), step.changed) << "a later ask has the first answer";
+        if (!step.draws) {
+            continue;
+        }
+        Raster::PixelBuffer* picture = lease.Picture();
+        ASSERT_NE(picture, nullptr);
+        for (int y = 0; y < 16; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(picture->bits + y * picture->pitch);
+            for (int x = 0; x < 64; ++x) {
+                ASSERT_EQ(row[x], lastRead[std::size_t(y) * 64 + x]) << x << "," << y;
+                row[x] = 0xFFFFFFFFu; // as the lens and the pointer draw
             }
         }
     }

@@ -235,6 +235,57 @@ TEST_P(MagnifyingLensTest, EqualsPlainVersionWithEverySmoothingOnALargeFrame) {
     }
 }
 
+// A capture at rest compares only the region a lens names: no pixel outside
+// it may change the picture, whatever the zoom, smoothing, tints and focus.
+// Every pixel on the ring just outside the region (and everything beyond)
+// is changed; the picture must stay the same.
+TEST_P(MagnifyingLensTest, PixelsOutsideTheSourceRegionLeaveThePictureAsItIs) {
+    std::mt19937 random(77 + static_cast<int>(GetParam()));
+    auto lens = CreateLens(GetParam());
+    for (const Raster::Smoothing smoothing :
+         {Raster::Smoothing::Pixels, Raster::Smoothing::Smooth, Raster::Smoothing::Sharp}) {
+        for (const float zoom : {2.0f, 3.5f, 36.0f}) {
+            Case c = RandomCase(random, zoom);
+            c.width = 203;
+            c.height = 151;
+            c.bitsPerPixel = 32;
+            c.pitch = 203 * 4;
+            c.focusX = RandomFocus(random, c.width);
+            c.focusY = RandomFocus(random, c.height);
+            c.settings.smoothing = smoothing;
+            SCOPED_TRACE(c.Describe());
+            Raster::SetBevelColours(c.bevel);
+            lens->SetSettings(&c.settings);
+            const Raster::Rect region = lens->SourceRegion(c.width, c.height, c.focusX, c.focusY);
+            ASSERT_TRUE(region.left >= 0 && region.top >= 0 && region.right <= c.width &&
+                        region.bottom <= c.height && region.left < region.right &&
+                        region.top < region.bottom)
+                << region;
+            if (GetParam() == Kind::Fullscreen) {
+                EXPECT_LT(std::int64_t(region.right - region.left) * (region.bottom - region.top),
+                          std::int64_t(c.width) * c.height / 3)
+                    << "the region is what the zoom shows";
+            }
+            TestFrame original(c.width, c.height, c.pitch);
+            original.Randomise(random);
+            TestFrame changed(original);
+            for (int y = 0; y < c.height; ++y) {
+                for (int x = 0; x < c.width; ++x) {
+                    if (x < region.left || x >= region.right || y < region.top ||
+                        y >= region.bottom) {
+                        changed.Pixel(x, y)[int(random() % 3)] ^= 0x81;
+                    }
+                }
+            }
+            ASSERT_TRUE(lens->Render(original.buffer, c.focusX, c.focusY));
+            ASSERT_TRUE(lens->Render(changed.buffer, c.focusX, c.focusY));
+            const long difference = FirstDifference(original, changed);
+            ASSERT_EQ(difference, -1) << "first differing byte at row " << difference / c.pitch
+                                      << ", byte " << difference % c.pitch;
+        }
+    }
+}
+
 TEST_P(MagnifyingLensTest, WithoutSettingsRenderFailsAndLeavesTheFrame) {
     auto lens = CreateLens(GetParam());
     std::mt19937 random(7);

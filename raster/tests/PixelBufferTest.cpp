@@ -310,20 +310,42 @@ TEST(PixelBufferCopy, RefusesDifferentSizesAndLeavesTheDestination) {
 }
 
 // The copy a capture keeps of its last picture: which changes are seen, and
-// that the copy ends equal to the source whichever row differed first.
+// that the copy ends equal to the source whichever row differed first. Within
+// a rectangle (as a capture compares only what a lens reads) the same holds
+// inside it, while pixels outside are neither seen nor copied; a rectangle
+// reaching past the pictures is clipped to them.
 TEST(PixelBufferCopyIfChanged, SeesAnyChangedPixelAndLeavesEqualPixels) {
+    constexpr Rect kWhole{0, 0, 7, 5};
+    constexpr Rect kPart{2, 1, 5, 4};
     struct Case {
         const char* name;
+        Rect rect;
         int x, y; // the pixel changed in the source; -1: none
         bool changed;
     };
     const Case cases[] = {
-        {"unchanged", -1, -1, false}, {"first pixel", 0, 0, true},      {"last pixel", 6, 4, true},
-        {"middle row", 3, 2, true},   {"last row's first", 0, 4, true},
+        {"unchanged", kWhole, -1, -1, false},
+        {"first pixel", kWhole, 0, 0, true},
+        {"last pixel", kWhole, 6, 4, true},
+        {"middle row", kWhole, 3, 2, true},
+        {"last row's first", kWhole, 0, 4, true},
+        {"inside, first row", kPart, 3, 1, true},
+        {"inside, last pixel", kPart, 4, 3, true},
+        {"left of it", kPart, 1, 2, false},
+        {"right of it", kPart, 5, 2, false},
+        {"above it", kPart, 3, 0, false},
+        {"below it", kPart, 3, 4, false},
+        {"clipped", {-3, -2, 9, 9}, 6, 4, true},
+        {"outside the pictures", {8, 6, 12, 9}, 6, 4, false},
+        {"empty", {3, 2, 3, 4}, 3, 2, false},
     };
     std::mt19937 random(7);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const Rect within = ClipRect(c.rect, 7, 5);
+        const auto inside = [&](int x, int y) {
+            return x >= within.left && x < within.right && y >= within.top && y < within.bottom;
+        };
         // The source's rows are padded: bytes past a row never count.
         TestBuffer source(32, 7, 5, 32, 0x5A);
         source.Randomise(random);
@@ -333,13 +355,27 @@ TEST(PixelBufferCopyIfChanged, SeesAnyChangedPixelAndLeavesEqualPixels) {
         if (c.x >= 0) {
             source.SetPixel(c.x, c.y, source.Pixel(c.x, c.y) ^ 0x00010000u);
         }
-        EXPECT_EQ(CopyIfChanged(*source, *copy), c.changed);
+        // Outside the rectangle every pixel differs, and must stay so.
         for (int y = 0; y < 5; ++y) {
             for (int x = 0; x < 7; ++x) {
-                ASSERT_EQ(copy.Pixel(x, y), source.Pixel(x, y)) << x << "," << y;
+                if (!inside(x, y)) {
+                    copy.SetPixel(x, y, source.Pixel(x, y) ^ 0x00000100u);
+                }
             }
         }
-        EXPECT_FALSE(CopyIfChanged(*source, *copy)) << "a second time";
+        const TestBuffer before = copy;
+        EXPECT_EQ(CopyIfChanged(*source, *copy, c.rect), c.changed);
+        for (int y = 0; y < 5; ++y) {
+            for (int x = 0; x < 7; ++x) {
+                ASSERT_EQ(copy.Pixel(x, y), inside(x, y) ? source.Pixel(x, y) : before.Pixel(x, y))
+                    << x << "," << y;
+            }
+        }
+        EXPECT_FALSE(CopyIfChanged(*source, *copy, c.rect)) << "a second time";
+        if (c.rect.left == kWhole.left && c.rect.right == kWhole.right &&
+            c.rect.top == kWhole.top && c.rect.bottom == kWhole.bottom) {
+            EXPECT_FALSE(CopyIfChanged(*source, *copy)) << "the whole picture";
+        }
     }
 }
 
