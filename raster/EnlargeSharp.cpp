@@ -243,7 +243,7 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
         // After the masks, which may have made rows of their own: from k - 2
         // to k + 1 + bands.
         const std::uint8_t* rows[6];
-        for (int o = 0; o < 3 + bands + 1; ++o) {
+        for (int o = 0; o < bands + 4; ++o) {
             rows[o] = along(std::int64_t{k} - 2 + o);
         }
         std::uint8_t* out = destination.bits + std::size_t{i} * destination.pitch;
@@ -264,10 +264,9 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
                 x = SharpBandFourTimesSse2(rows + 1, masks, made, out, destination.pitch, dw,
                                            bands);
             }
+            // Made for the pixels the kernel did, the only ones the next
+            // bands' kernels read (the scalar tail below takes the rows).
             for (int b = 0; b < bands; ++b) {
-                const std::size_t done = 4 * x;
-                Between(rows[2 + b] + done, rows[3 + b] + done, rows[4 + b] + done, made[b] + done,
-                        rowBytes - done, SimdLevel::None);
                 tables.between.tags[(k + 1 + b) % 4] = std::int64_t{k} + 1 + b;
             }
         } else if (level == SimdLevel::Avx2) {
