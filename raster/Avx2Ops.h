@@ -85,8 +85,21 @@ struct Avx2 {
     static Vector Select(Vector mask, Vector ifSet, Vector ifClear) {
         return _mm256_blendv_epi8(ifClear, ifSet, mask);
     }
+    // As Select, in the one instruction: GCC's own blend first compares with
+    // zero every mask that is not the result of a comparison it can see.
+    static Vector Blend(Vector mask, Vector ifSet, Vector ifClear) {
+        Vector out;
+        asm("vpblendvb {%3, %2, %1, %0|%0, %1, %2, %3}"
+            : "=x"(out)
+            : "x"(ifClear), "x"(ifSet), "x"(mask));
+        return out;
+    }
     // For masks (bytes all ones or all zeros): every byte zero.
     static bool IsZeroMask(Vector mask) { return _mm256_testz_si256(mask, mask) != 0; }
+    // For masks: every byte all ones.
+    static bool IsAllOnesMask(Vector mask) {
+        return _mm256_testc_si256(mask, _mm256_set1_epi32(-1)) != 0;
+    }
 };
 
 } // namespace

@@ -18,7 +18,7 @@ struct SharpTables {
     std::int32_t* wordIndices;
     std::int32_t* pixelIndices;
     std::uint8_t* padded;
-    std::uint8_t* paddedBetween;
+    std::uint8_t* paddedOutside;
     SharpPlanes taps;
     // Each destination row's nearest source row and scaled phase.
     std::uint32_t* rowNearest;
@@ -26,24 +26,24 @@ struct SharpTables {
     // From two above a band's source row to two below (three below the
     // second of the bands taken together at exactly two or four times).
     RowCache<6> cache;
-    // The masks of SharpBetween down the columns, by row index (which runs
+    // The masks of SharpOutside down the columns, by row index (which runs
     // one beyond the picture at both ends): from one above a band's source
     // row to one below (two below the second of two bands).
-    RowCache<4> between;
+    RowCache<4> outside;
 };
 
-void Between(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+void Outside(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
              std::uint8_t* out, std::size_t bytes, SimdLevel level) {
     std::size_t x = 0;
     if (level == SimdLevel::Avx2) {
-        x = SharpBetweenAvx2(above, row, below, out, bytes);
+        x = SharpOutsideAvx2(above, row, below, out, bytes);
     } else if (level == SimdLevel::Sse2) {
-        x = SharpBetweenSse2(above, row, below, out, bytes);
+        x = SharpOutsideSse2(above, row, below, out, bytes);
     }
     for (; x < bytes; ++x) {
         const bool inside =
             (above[x] < row[x] && row[x] < below[x]) || (above[x] > row[x] && row[x] > below[x]);
-        out[x] = inside ? 0xFFu : 0u;
+        out[x] = inside ? 0u : 0xFFu;
     }
 }
 
@@ -60,7 +60,7 @@ void SharpRow(const PixelBuffer& source, std::uint32_t row, std::size_t width, s
     std::memcpy(padded + 8 + sourceBytes, padded + 4 + sourceBytes, 4);
     std::memcpy(padded + 12 + sourceBytes, padded + 4 + sourceBytes, 4);
     // From pixel -1 to pixel sw.
-    Between(padded, padded + 4, padded + 8, tables.paddedBetween, sourceBytes + 8, level);
+    Outside(padded, padded + 4, padded + 8, tables.paddedOutside, sourceBytes + 8, level);
 
     // Exactly two or four times: pixel z k + s takes pixel k at the phase of
     // destination pixel s.
@@ -70,14 +70,14 @@ void SharpRow(const PixelBuffer& source, std::uint32_t row, std::size_t width, s
         for (std::size_t s = 0; s < zoom; ++s) {
             slotPhases[s] = tables.phases[4 * s];
         }
-        const std::uint8_t* between = tables.paddedBetween;
+        const std::uint8_t* outside = tables.paddedOutside;
         std::size_t k = 0;
         if (level == SimdLevel::Avx2) {
-            k = zoom == 2 ? SharpAlongTwiceAvx2(padded, between, out, sw)
-                          : SharpAlongFourTimesAvx2(padded, between, out, sw);
+            k = zoom == 2 ? SharpAlongTwiceAvx2(padded, outside, out, sw)
+                          : SharpAlongFourTimesAvx2(padded, outside, out, sw);
         } else {
-            k = zoom == 2 ? SharpAlongTwiceSse2(padded, between, out, sw)
-                          : SharpAlongFourTimesSse2(padded, between, out, sw);
+            k = zoom == 2 ? SharpAlongTwiceSse2(padded, outside, out, sw)
+                          : SharpAlongFourTimesSse2(padded, outside, out, sw);
         }
         for (std::size_t at = 4 * k; at < sourceBytes; ++at) {
             const SharpTap tap = MakeSharpTap(padded[at], padded[at + 4], padded[at + 8],
@@ -94,9 +94,9 @@ void SharpRow(const PixelBuffer& source, std::uint32_t row, std::size_t width, s
     const SharpPlanes& taps = tables.taps;
     std::size_t k = 0;
     if (level == SimdLevel::Avx2) {
-        k = SharpAlongAvx2(padded, tables.paddedBetween, taps, sw, gain);
+        k = SharpAlongAvx2(padded, tables.paddedOutside, taps, sw, gain);
     } else if (level == SimdLevel::Sse2) {
-        k = SharpAlongSse2(padded, tables.paddedBetween, taps, sw, gain);
+        k = SharpAlongSse2(padded, tables.paddedOutside, taps, sw, gain);
     }
     for (std::size_t at = 4 * k; at < sourceBytes; ++at) {
         const SharpTap tap = MakeSharpTap(padded[at], padded[at + 4], padded[at + 8],
@@ -155,7 +155,7 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
         tables.wordIndices = carver.Take<std::int32_t>(2 * dw);
         tables.pixelIndices = carver.Take<std::int32_t>(dw);
         tables.padded = carver.Take<std::uint8_t>(4 * (std::size_t{sw} + 4));
-        tables.paddedBetween = carver.Take<std::uint8_t>(4 * (std::size_t{sw} + 2));
+        tables.paddedOutside = carver.Take<std::uint8_t>(4 * (std::size_t{sw} + 2));
         // Room for the eight pixels the row kernels may read beyond the last.
         const std::size_t planeChannels = 4 * (std::size_t{sw} + 8);
         tables.taps = {
@@ -166,7 +166,7 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
         for (std::uint8_t*& row : tables.cache.rows) {
             row = carver.Take<std::uint8_t>(rowBytes);
         }
-        for (std::uint8_t*& row : tables.between.rows) {
+        for (std::uint8_t*& row : tables.outside.rows) {
             row = carver.Take<std::uint8_t>(rowBytes);
         }
     };
@@ -174,7 +174,7 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
     if (!CarveWorkingMemory(tables, carve)) {
         return false;
     }
-    tables.between.Clear();
+    tables.outside.Clear();
     CentrePositions across(sw, static_cast<std::uint32_t>(dw));
     for (std::size_t j = 0; j < dw; ++j) {
         const SharpPlace place = SharpPlaceAt(across.Next());
@@ -204,12 +204,12 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
         }
         return tables.cache.rows[slot];
     };
-    const auto between = [&](std::int64_t wanted) -> const std::uint8_t* {
+    const auto outside = [&](std::int64_t wanted) -> const std::uint8_t* {
         const auto slot = static_cast<std::size_t>((wanted + 4) % 4);
-        std::uint8_t* mask = tables.between.rows[slot];
-        if (tables.between.tags[slot] != wanted) {
-            Between(along(wanted - 1), along(wanted), along(wanted + 1), mask, rowBytes, level);
-            tables.between.tags[slot] = wanted;
+        std::uint8_t* mask = tables.outside.rows[slot];
+        if (tables.outside.tags[slot] != wanted) {
+            Outside(along(wanted - 1), along(wanted), along(wanted + 1), mask, rowBytes, level);
+            tables.outside.tags[slot] = wanted;
         }
         return mask;
     };
@@ -238,7 +238,7 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
         }
         const std::uint8_t* masks[3];
         for (int o = 0; o < (whole ? 2 : 3); ++o) {
-            masks[o] = between(std::int64_t{k} - 1 + o);
+            masks[o] = outside(std::int64_t{k} - 1 + o);
         }
         // After the masks, which may have made rows of their own: from k - 2
         // to k + 1 + bands.
@@ -251,7 +251,7 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
         if (whole) {
             std::uint8_t* made[2];
             for (int b = 0; b < bands; ++b) {
-                made[b] = tables.between.rows[(k + 1 + b) % 4];
+                made[b] = tables.outside.rows[(k + 1 + b) % 4];
             }
             if (wholeDown == 2 && level == SimdLevel::Avx2) {
                 x = SharpBandTwiceAvx2(rows + 1, masks, made, out, destination.pitch, dw, bands);
@@ -267,7 +267,7 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
             // Made for the pixels the kernel did, the only ones the next
             // bands' kernels read (the scalar tail below takes the rows).
             for (int b = 0; b < bands; ++b) {
-                tables.between.tags[(k + 1 + b) % 4] = std::int64_t{k} + 1 + b;
+                tables.outside.tags[(k + 1 + b) % 4] = std::int64_t{k} + 1 + b;
             }
         } else if (level == SimdLevel::Avx2) {
             x = SharpBandAvx2(rows + 1, masks, out, destination.pitch, tables.rowPhases + i, count,
@@ -346,11 +346,11 @@ std::size_t SharpRowAvx2(const SharpPlanes&, const std::uint32_t*, const std::in
                          const std::int32_t*, const std::int16_t*, std::uint8_t*, std::size_t) {
     return 0;
 }
-std::size_t SharpBetweenSse2(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*,
+std::size_t SharpOutsideSse2(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*,
                              std::uint8_t*, std::size_t) {
     return 0;
 }
-std::size_t SharpBetweenAvx2(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*,
+std::size_t SharpOutsideAvx2(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*,
                              std::uint8_t*, std::size_t) {
     return 0;
 }

@@ -16,12 +16,13 @@ bool EnlargeSharp(const PixelBuffer& source, PixelBuffer& destination, SimdLevel
 
 // Kernels over whole groups of pixels (EnlargeSharp.cpp has their scalar
 // twins); each returns how many pixels it did, the caller finishes the row.
-// Each byte of row strictly between those of above and below (all ones) or
-// not (zero): down the columns the rows above and below, along a row the
-// same row a pixel earlier and later. Returns the bytes done.
-std::size_t SharpBetweenSse2(const std::uint8_t* above, const std::uint8_t* row,
+// Each byte of row outside those of above and below, that is not strictly
+// between them (all ones), or between (zero): down the columns the rows above
+// and below, along a row the same row a pixel earlier and later. Returns the
+// bytes done.
+std::size_t SharpOutsideSse2(const std::uint8_t* above, const std::uint8_t* row,
                              const std::uint8_t* below, std::uint8_t* out, std::size_t bytes);
-std::size_t SharpBetweenAvx2(const std::uint8_t* above, const std::uint8_t* row,
+std::size_t SharpOutsideAvx2(const std::uint8_t* above, const std::uint8_t* row,
                              const std::uint8_t* below, std::uint8_t* out, std::size_t bytes);
 
 // The taps of the source pixels of one row, pixel by pixel: lo and hi one
@@ -33,22 +34,22 @@ struct SharpPlanes {
     std::int16_t* step;
 };
 // Along a row: the taps of source pixels 0 ... pixels - 1 from the row
-// starting two pixels early (padded) and the masks of SharpBetween along it
+// starting two pixels early (padded) and the masks of SharpOutside along it
 // starting one pixel early.
-std::size_t SharpAlongSse2(const std::uint8_t* padded, const std::uint8_t* between,
+std::size_t SharpAlongSse2(const std::uint8_t* padded, const std::uint8_t* outside,
                            const SharpPlanes& taps, std::size_t pixels, std::int32_t gain);
-std::size_t SharpAlongAvx2(const std::uint8_t* padded, const std::uint8_t* between,
+std::size_t SharpAlongAvx2(const std::uint8_t* padded, const std::uint8_t* outside,
                            const SharpPlanes& taps, std::size_t pixels, std::int32_t gain);
 // Along a row enlarged exactly two or four times: the values of destination
 // pixels 0 ... 2 pixels - 1 (or 4 pixels - 1) straight from the padded row
 // and its masks. Returns the source pixels done.
-std::size_t SharpAlongTwiceSse2(const std::uint8_t* padded, const std::uint8_t* between,
+std::size_t SharpAlongTwiceSse2(const std::uint8_t* padded, const std::uint8_t* outside,
                                 std::uint8_t* out, std::size_t pixels);
-std::size_t SharpAlongTwiceAvx2(const std::uint8_t* padded, const std::uint8_t* between,
+std::size_t SharpAlongTwiceAvx2(const std::uint8_t* padded, const std::uint8_t* outside,
                                 std::uint8_t* out, std::size_t pixels);
-std::size_t SharpAlongFourTimesSse2(const std::uint8_t* padded, const std::uint8_t* between,
+std::size_t SharpAlongFourTimesSse2(const std::uint8_t* padded, const std::uint8_t* outside,
                                     std::uint8_t* out, std::size_t pixels);
-std::size_t SharpAlongFourTimesAvx2(const std::uint8_t* padded, const std::uint8_t* between,
+std::size_t SharpAlongFourTimesAvx2(const std::uint8_t* padded, const std::uint8_t* outside,
                                     std::uint8_t* out, std::size_t pixels);
 // Destination pixel j from the taps of source pixel nearest[j] at the four
 // scaled phases at phases + 4 j, one byte a channel. The AVX2 kernel takes the
@@ -63,35 +64,35 @@ std::size_t SharpRowAvx2(const SharpPlanes& taps, const std::uint32_t* nearest,
                          const std::int16_t* phases, std::uint8_t* out, std::size_t pixels);
 // Down one band: count destination rows (pitch apart) whose nearest source
 // row is rows[1], at their scaled phases; rows[0 ... 2] are the rows from one
-// above to one below, one byte a channel, and between[0 ... 2] their masks
-// from SharpBetween. Returns the pixels done in every row.
-std::size_t SharpBandSse2(const std::uint8_t* const rows[3], const std::uint8_t* const between[3],
+// above to one below, one byte a channel, and outside[0 ... 2] their masks
+// from SharpOutside. Returns the pixels done in every row.
+std::size_t SharpBandSse2(const std::uint8_t* const rows[3], const std::uint8_t* const outside[3],
                           std::uint8_t* out, std::size_t pitch, const std::int32_t* phases,
                           std::size_t count, std::size_t pixels, std::int32_t gain);
-std::size_t SharpBandAvx2(const std::uint8_t* const rows[3], const std::uint8_t* const between[3],
+std::size_t SharpBandAvx2(const std::uint8_t* const rows[3], const std::uint8_t* const outside[3],
                           std::uint8_t* out, std::size_t pitch, const std::int32_t* phases,
                           std::size_t count, std::size_t pixels, std::int32_t gain);
 // Down one or two bands (one source row after the other) of a picture
 // enlarged exactly two or four times down: their rows, as SharpBand makes
 // them, from rows[0 ... bands + 2], the rows from one above the first band's
-// source row to two below the last, and between[0 ... 1], the masks of the
+// source row to two below the last, and outside[0 ... 1], the masks of the
 // first two; the masks of the rows below each band (which the next bands
-// need) are made into nextBetween[0 ... bands - 1] for the pixels done.
+// need) are made into nextOutside[0 ... bands - 1] for the pixels done.
 std::size_t SharpBandTwiceSse2(const std::uint8_t* const rows[],
-                               const std::uint8_t* const between[2],
-                               std::uint8_t* const nextBetween[], std::uint8_t* out,
+                               const std::uint8_t* const outside[2],
+                               std::uint8_t* const nextOutside[], std::uint8_t* out,
                                std::size_t pitch, std::size_t pixels, int bands);
 std::size_t SharpBandTwiceAvx2(const std::uint8_t* const rows[],
-                               const std::uint8_t* const between[2],
-                               std::uint8_t* const nextBetween[], std::uint8_t* out,
+                               const std::uint8_t* const outside[2],
+                               std::uint8_t* const nextOutside[], std::uint8_t* out,
                                std::size_t pitch, std::size_t pixels, int bands);
 std::size_t SharpBandFourTimesSse2(const std::uint8_t* const rows[],
-                                   const std::uint8_t* const between[2],
-                                   std::uint8_t* const nextBetween[], std::uint8_t* out,
+                                   const std::uint8_t* const outside[2],
+                                   std::uint8_t* const nextOutside[], std::uint8_t* out,
                                    std::size_t pitch, std::size_t pixels, int bands);
 std::size_t SharpBandFourTimesAvx2(const std::uint8_t* const rows[],
-                                   const std::uint8_t* const between[2],
-                                   std::uint8_t* const nextBetween[], std::uint8_t* out,
+                                   const std::uint8_t* const outside[2],
+                                   std::uint8_t* const nextOutside[], std::uint8_t* out,
                                    std::size_t pitch, std::size_t pixels, int bands);
 
 } // namespace Raster::Detail

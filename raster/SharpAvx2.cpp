@@ -9,9 +9,9 @@
 
 namespace Raster::Detail {
 
-std::size_t SharpBetweenAvx2(const std::uint8_t* above, const std::uint8_t* row,
+std::size_t SharpOutsideAvx2(const std::uint8_t* above, const std::uint8_t* row,
                              const std::uint8_t* below, std::uint8_t* out, std::size_t bytes) {
-    return SharpBetweenKernel<Avx2>(above, row, below, out, bytes);
+    return SharpOutsideKernel<Avx2>(above, row, below, out, bytes);
 }
 
 std::size_t SharpBandAvx2(const std::uint8_t* const rows[3], const std::uint8_t* const between[3],
@@ -22,16 +22,16 @@ std::size_t SharpBandAvx2(const std::uint8_t* const rows[3], const std::uint8_t*
 
 std::size_t SharpBandFourTimesAvx2(const std::uint8_t* const rows[],
                                    const std::uint8_t* const between[2],
-                                   std::uint8_t* const nextBetween[], std::uint8_t* out,
+                                   std::uint8_t* const nextOutside[], std::uint8_t* out,
                                    std::size_t pitch, std::size_t pixels, int bands) {
-    return SharpBandWholeKernel<Avx2, 4>(rows, between, nextBetween, out, pitch, pixels, bands);
+    return SharpBandWholeKernel<Avx2, 4>(rows, between, nextOutside, out, pitch, pixels, bands);
 }
 
 std::size_t SharpBandTwiceAvx2(const std::uint8_t* const rows[],
                                const std::uint8_t* const between[2],
-                               std::uint8_t* const nextBetween[], std::uint8_t* out,
+                               std::uint8_t* const nextOutside[], std::uint8_t* out,
                                std::size_t pitch, std::size_t pixels, int bands) {
-    return SharpBandWholeKernel<Avx2, 2>(rows, between, nextBetween, out, pitch, pixels, bands);
+    return SharpBandWholeKernel<Avx2, 2>(rows, between, nextOutside, out, pitch, pixels, bands);
 }
 
 std::size_t SharpAlongAvx2(const std::uint8_t* padded, const std::uint8_t* between,

@@ -26,11 +26,12 @@ template <class V> struct SharpGains {
           scaled(V::Set16(static_cast<std::uint16_t>(g < 4096 ? g << 3 : 0))), small(g < 4096) {}
 };
 
-// Where each byte of row lies strictly between those of above and below:
-// all ones there, else zero. A pixel's kind along an axis needs this for it
-// and for its two neighbours, so each row's is made once and kept.
+// Where each byte of row does not lie strictly between those of above and
+// below: all ones there, else zero (the polarity the kernels take with the
+// fewest operations). A pixel's kind along an axis needs this for it and for
+// its two neighbours, so each row's is made once and kept.
 template <class V>
-std::size_t SharpBetweenKernel(const std::uint8_t* above, const std::uint8_t* row,
+std::size_t SharpOutsideKernel(const std::uint8_t* above, const std::uint8_t* row,
                                const std::uint8_t* below, std::uint8_t* out, std::size_t bytes) {
     constexpr std::size_t step = 4 * V::kPixels;
     const auto zero = V::Set32(0);
@@ -42,7 +43,7 @@ std::size_t SharpBetweenKernel(const std::uint8_t* above, const std::uint8_t* ro
         // Both m - min(l, r) and max(l, r) - m above zero.
         const auto inside = V::MinUnsigned8(V::SubtractSaturated8(m, V::MinUnsigned8(l, r)),
                                             V::SubtractSaturated8(V::MaxUnsigned8(l, r), m));
-        V::Store(out + x, V::AndNot(V::Equal8(inside, zero), V::Set32(0xFFFFFFFFu)));
+        V::Store(out + x, V::Equal8(inside, zero));
     }
     return x;
 }
@@ -54,7 +55,7 @@ std::size_t SharpBetweenKernel(const std::uint8_t* above, const std::uint8_t* ro
 template <class V, bool SmallGain, class Widen>
 [[gnu::always_inline]] inline void
 SharpHalfTaps(typename V::Vector l, typename V::Vector m, typename V::Vector r,
-              typename V::Vector mean, typename V::Vector edge, typename V::Vector gradient,
+              typename V::Vector mean, typename V::Vector edge, typename V::Vector notGradient,
               const SharpGains<V>& gains, const Widen& widen, typename V::Vector& base,
               typename V::Vector& step) {
     const auto l16 = widen(l);
@@ -72,8 +73,8 @@ SharpHalfTaps(typename V::Vector l, typename V::Vector m, typename V::Vector r,
     const auto offset = V::MultiplyHigh16(V::ShiftLeft16(offCentre, 7), gains.doubled);
     // Mask bytes repeated fill whole 16-bit lanes.
     const auto edge16 = widen.Mask(edge);
-    step = V::Select(edge16, edgeStep, V::And(widen.Mask(gradient), change));
-    base = V::Select(edge16, V::Add16(widen(mean), offset), m16);
+    step = V::Blend(edge16, edgeStep, V::AndNot(widen.Mask(notGradient), change));
+    base = V::Blend(edge16, V::Add16(widen(mean), offset), m16);
 }
 
 template <class V> struct WidenLow {
@@ -98,25 +99,25 @@ template <class V> struct SharpVectorTaps {
 };
 
 // From the channels before (l), at (m) and after (r) along one axis and
-// SharpBetweenKernel's masks of each.
+// SharpOutsideKernel's masks of each (lOut, mOut, rOut).
 template <class V, bool SmallGain>
 [[gnu::always_inline]] inline SharpVectorTaps<V>
 MakeSharpVectorTaps(typename V::Vector l, typename V::Vector m, typename V::Vector r,
-                    typename V::Vector lBetween, typename V::Vector mBetween,
-                    typename V::Vector rBetween, const SharpGains<V>& gains) {
+                    typename V::Vector lOut, typename V::Vector mOut, typename V::Vector rOut,
+                    const SharpGains<V>& gains) {
     SharpVectorTaps<V> taps;
     taps.lo = V::MinUnsigned8(V::MinUnsigned8(l, m), r);
     taps.hi = V::MaxUnsigned8(V::MaxUnsigned8(l, m), r);
     // Strictly between its neighbours, and so are one or both of them (a
-    // longer slope) or neither (an edge).
-    const auto onSlope = V::Or(lBetween, rBetween);
-    const auto gradient = V::And(mBetween, onSlope);
-    const auto edge = V::AndNot(onSlope, mBetween);
+    // longer slope: a gradient) or neither (an edge).
+    const auto neitherBetween = V::And(lOut, rOut);
+    const auto notGradient = V::Or(mOut, neitherBetween);
+    const auto edge = V::AndNot(mOut, neitherBetween);
     const auto mean = V::Average8(l, r);
     const auto zero = V::Set32(0);
-    SharpHalfTaps<V, SmallGain>(l, m, r, mean, edge, gradient, gains, WidenLow<V>{zero},
+    SharpHalfTaps<V, SmallGain>(l, m, r, mean, edge, notGradient, gains, WidenLow<V>{zero},
                                 taps.lowBase, taps.lowStep);
-    SharpHalfTaps<V, SmallGain>(l, m, r, mean, edge, gradient, gains, WidenHigh<V>{zero},
+    SharpHalfTaps<V, SmallGain>(l, m, r, mean, edge, notGradient, gains, WidenHigh<V>{zero},
                                 taps.highBase, taps.highStep);
     return taps;
 }
@@ -146,9 +147,8 @@ SharpBytes(typename V::Vector lowBase, typename V::Vector lowStep, typename V::V
 template <class V>
 [[gnu::always_inline]] inline void
 SharpTwiceBytes(typename V::Vector l, typename V::Vector m, typename V::Vector r,
-                typename V::Vector lBetween, typename V::Vector mBetween,
-                typename V::Vector rBetween, typename V::Vector& before,
-                typename V::Vector& after) {
+                typename V::Vector lOut, typename V::Vector mOut, typename V::Vector rOut,
+                typename V::Vector& before, typename V::Vector& after) {
     const auto zero = V::Set32(0);
     // How far l and r lie above and below m (one of each pair is zero).
     const auto lBelow = V::SubtractSaturated8(m, l);
@@ -162,11 +162,11 @@ SharpTwiceBytes(typename V::Vector l, typename V::Vector m, typename V::Vector r
     const auto eighth = V::And(V::ShiftRight16(size, 3), V::Set32(0x1F1F1F1Fu));
     // Halvings that round up, as often as the shift: the eighth rounded up.
     const auto eighthUp = V::Average8(V::Average8(V::Average8(size, zero), zero), zero);
-    const auto gradient = V::And(mBetween, V::Or(lBetween, rBetween));
+    const auto notGradient = V::Or(mOut, V::And(lOut, rOut));
     // Up by the first, down by the second, each held at the neighbour: only
     // one of them moves, as only one neighbour lies above m.
-    const auto up = V::Select(gradient, eighth, edgeMove);
-    const auto down = V::Select(gradient, eighthUp, edgeMove);
+    const auto up = V::Blend(notGradient, edgeMove, eighth);
+    const auto down = V::Blend(notGradient, edgeMove, eighthUp);
     after = V::SubtractSaturated8(V::AddSaturated8(m, V::MinUnsigned8(up, rAbove)),
                                   V::MinUnsigned8(down, rBelow));
     before = V::SubtractSaturated8(V::AddSaturated8(m, V::MinUnsigned8(up, lAbove)),
@@ -185,13 +185,13 @@ SharpTwiceBytes(typename V::Vector l, typename V::Vector m, typename V::Vector r
 template <class V>
 [[gnu::always_inline]] inline void
 SharpFourTimesBytes(typename V::Vector l, typename V::Vector m, typename V::Vector r,
-                    typename V::Vector lBetween, typename V::Vector mBetween,
-                    typename V::Vector rBetween, typename V::Vector values[4]) {
+                    typename V::Vector lOut, typename V::Vector mOut, typename V::Vector rOut,
+                    typename V::Vector values[4]) {
     const auto lo = V::MinUnsigned8(V::MinUnsigned8(l, m), r);
     const auto hi = V::MaxUnsigned8(V::MaxUnsigned8(l, m), r);
-    const auto onSlope = V::Or(lBetween, rBetween);
-    const auto gradient = V::And(mBetween, onSlope);
-    const auto edge = V::AndNot(onSlope, mBetween);
+    const auto neitherBetween = V::And(lOut, rOut);
+    const auto notGradient = V::Or(mOut, neitherBetween);
+    const auto edge = V::AndNot(mOut, neitherBetween);
     const auto rising = V::Equal8(r, hi);
     const auto zero = V::Set32(0);
     const auto toLo = V::SubtractSaturated8(m, lo);
@@ -226,9 +226,9 @@ SharpFourTimesBytes(typename V::Vector l, typename V::Vector m, typename V::Vect
     // Unrolled, so that the arrays stay in registers at -O2 too.
 #pragma GCC unroll 4
     for (int s = 0; s < 4; ++s) {
-        const auto edgeValue = V::Add8(lo, V::Select(rising, edges[s], edges[3 - s]));
-        const auto gradientValue = V::Select(rising, up[s], down[s]);
-        const auto value = V::Select(edge, edgeValue, V::Select(gradient, gradientValue, m));
+        const auto edgeValue = V::Add8(lo, V::Blend(rising, edges[s], edges[3 - s]));
+        const auto gradientValue = V::Blend(rising, up[s], down[s]);
+        const auto value = V::Blend(edge, edgeValue, V::Blend(notGradient, m, gradientValue));
         values[s] = V::MinUnsigned8(V::MaxUnsigned8(value, lo), hi);
     }
 }
@@ -238,34 +238,35 @@ SharpFourTimesBytes(typename V::Vector l, typename V::Vector m, typename V::Vect
 // lies between its neighbours (flat areas, most of a screen), every value is
 // m, and the arithmetic is skipped.
 template <class V, int Zoom>
-[[gnu::always_inline]] inline void
-SharpWholeBytes(typename V::Vector l, typename V::Vector m, typename V::Vector r,
-                typename V::Vector lBetween, typename V::Vector mBetween,
-                typename V::Vector rBetween, typename V::Vector values[Zoom]) {
+[[gnu::always_inline]] inline void SharpWholeBytes(typename V::Vector l, typename V::Vector m,
+                                                   typename V::Vector r, typename V::Vector lOut,
+                                                   typename V::Vector mOut, typename V::Vector rOut,
+                                                   typename V::Vector values[Zoom]) {
     static_assert(Zoom == 2 || Zoom == 4);
-    if (V::IsZeroMask(mBetween)) {
+    if (V::IsAllOnesMask(mOut)) {
 #pragma GCC unroll 4
         for (int s = 0; s < Zoom; ++s) {
             values[s] = m;
         }
     } else if constexpr (Zoom == 2) {
-        SharpTwiceBytes<V>(l, m, r, lBetween, mBetween, rBetween, values[0], values[1]);
+        SharpTwiceBytes<V>(l, m, r, lOut, mOut, rOut, values[0], values[1]);
     } else {
-        SharpFourTimesBytes<V>(l, m, r, lBetween, mBetween, rBetween, values);
+        SharpFourTimesBytes<V>(l, m, r, lOut, mOut, rOut, values);
     }
 }
 
-// Where each channel of row lies strictly between those of above and below,
-// as SharpBetweenKernel finds it, from the differences down the column (which
-// the arithmetic of the rows takes too, so that they are worked out once).
+// Where each channel of row does not lie strictly between those of above and
+// below, as SharpOutsideKernel finds it, from the differences down the column
+// (which the arithmetic of the rows takes too, so that they are worked out
+// once).
 template <class V>
 [[gnu::always_inline]] inline typename V::Vector
-SharpBetweenBytes(typename V::Vector above, typename V::Vector row, typename V::Vector below) {
+SharpOutsideBytes(typename V::Vector above, typename V::Vector row, typename V::Vector below) {
     const auto rising =
         V::MinUnsigned8(V::SubtractSaturated8(row, above), V::SubtractSaturated8(below, row));
     const auto falling =
         V::MinUnsigned8(V::SubtractSaturated8(above, row), V::SubtractSaturated8(row, below));
-    return V::Xor(V::Equal8(V::Or(rising, falling), V::Set32(0)), V::Set32(0xFFFFFFFFu));
+    return V::Equal8(V::Or(rising, falling), V::Set32(0));
 }
 
 // Bands (one or two) bands of a picture enlarged exactly Zoom (2 or 4) times
@@ -273,11 +274,11 @@ SharpBetweenBytes(typename V::Vector above, typename V::Vector row, typename V::
 // from out, as SharpBandPixels would make them, from rows[0 ... Bands + 2]
 // (one above the first band's source row to two below the last) and the
 // masks of the first two. The masks of the rows below each band, which the
-// next bands need, are made on the way, into nextBetween[0 ... Bands - 1].
+// next bands need, are made on the way, into nextOutside[0 ... Bands - 1].
 template <class V, int Zoom, int Bands>
 std::size_t SharpBandsWholeKernel(const std::uint8_t* const rows[],
-                                  const std::uint8_t* const between[2],
-                                  std::uint8_t* const nextBetween[], std::uint8_t* out,
+                                  const std::uint8_t* const outside[2],
+                                  std::uint8_t* const nextOutside[], std::uint8_t* out,
                                   std::size_t pitch, std::size_t pixels) {
     static_assert(Bands == 1 || Bands == 2);
     constexpr int kRows = Bands + 3;
@@ -286,11 +287,11 @@ std::size_t SharpBandsWholeKernel(const std::uint8_t* const rows[],
     for (int o = 0; o < kRows; ++o) {
         source[o] = rows[o];
     }
-    const std::uint8_t* const aboveBetween = between[0];
-    const std::uint8_t* const centreBetween = between[1];
+    const std::uint8_t* const aboveOutside = outside[0];
+    const std::uint8_t* const centreOutside = outside[1];
     std::uint8_t* made[Bands];
     for (int b = 0; b < Bands; ++b) {
-        made[b] = nextBetween[b];
+        made[b] = nextOutside[b];
     }
     std::size_t x = 0;
     for (; x + V::kPixels <= pixels; x += V::kPixels) {
@@ -302,11 +303,11 @@ std::size_t SharpBandsWholeKernel(const std::uint8_t* const rows[],
         for (int o = 0; o < kRows; ++o) {
             w[o] = V::Load(source[o] + at);
         }
-        masks[0] = V::Load(aboveBetween + at);
-        masks[1] = V::Load(centreBetween + at);
+        masks[0] = V::Load(aboveOutside + at);
+        masks[1] = V::Load(centreOutside + at);
 #pragma GCC unroll 2
         for (int b = 0; b < Bands; ++b) {
-            masks[b + 2] = SharpBetweenBytes<V>(w[b + 1], w[b + 2], w[b + 3]);
+            masks[b + 2] = SharpOutsideBytes<V>(w[b + 1], w[b + 2], w[b + 3]);
             V::Store(made[b] + at, masks[b + 2]);
         }
 #pragma GCC unroll 2
@@ -325,37 +326,37 @@ std::size_t SharpBandsWholeKernel(const std::uint8_t* const rows[],
 
 template <class V, int Zoom>
 std::size_t SharpBandWholeKernel(const std::uint8_t* const rows[],
-                                 const std::uint8_t* const between[2],
-                                 std::uint8_t* const nextBetween[], std::uint8_t* out,
+                                 const std::uint8_t* const outside[2],
+                                 std::uint8_t* const nextOutside[], std::uint8_t* out,
                                  std::size_t pitch, std::size_t pixels, int bands) {
     return bands == 2
-               ? SharpBandsWholeKernel<V, Zoom, 2>(rows, between, nextBetween, out, pitch, pixels)
-               : SharpBandsWholeKernel<V, Zoom, 1>(rows, between, nextBetween, out, pitch, pixels);
+               ? SharpBandsWholeKernel<V, Zoom, 2>(rows, outside, nextOutside, out, pitch, pixels)
+               : SharpBandsWholeKernel<V, Zoom, 1>(rows, outside, nextOutside, out, pitch, pixels);
 }
 
 // Down the columns of one band: destination rows 0 ... count - 1 (at out,
 // out + pitch, ...) all take source row 1 of rows[0 ... 2] (one byte a
-// channel) as their nearest, at scaled phases[0 ... count - 1]; between[k] is
-// SharpBetweenKernel's mask of rows[k] among its own neighbours. Returns the
+// channel) as their nearest, at scaled phases[0 ... count - 1]; outside[k] is
+// SharpOutsideKernel's mask of rows[k] among its own neighbours. Returns the
 // pixels done in every row.
 template <class V, bool SmallGain>
-std::size_t SharpBandPixels(const std::uint8_t* const rows[3], const std::uint8_t* const between[3],
+std::size_t SharpBandPixels(const std::uint8_t* const rows[3], const std::uint8_t* const outside[3],
                             std::uint8_t* out, std::size_t pitch, const std::int32_t* phases,
                             std::size_t count, std::size_t pixels, const SharpGains<V>& gains) {
     // Held apart from the arrays, which the stores could otherwise change.
     const std::uint8_t* const above = rows[0];
     const std::uint8_t* const centre = rows[1];
     const std::uint8_t* const below = rows[2];
-    const std::uint8_t* const aboveBetween = between[0];
-    const std::uint8_t* const centreBetween = between[1];
-    const std::uint8_t* const belowBetween = between[2];
+    const std::uint8_t* const aboveOutside = outside[0];
+    const std::uint8_t* const centreOutside = outside[1];
+    const std::uint8_t* const belowOutside = outside[2];
     std::size_t x = 0;
     for (; x + V::kPixels <= pixels; x += V::kPixels) {
         const std::size_t at = 4 * x;
         const auto m = V::Load(centre + at);
-        const auto mBetween = V::Load(centreBetween + at);
+        const auto mOut = V::Load(centreOutside + at);
         std::uint8_t* row = out + at;
-        if (V::IsZeroMask(mBetween)) {
+        if (V::IsAllOnesMask(mOut)) {
             // Flat down every column here: the centre row's channels throughout.
             for (std::size_t i = 0; i < count; ++i, row += pitch) {
                 V::Store(row, m);
@@ -363,8 +364,8 @@ std::size_t SharpBandPixels(const std::uint8_t* const rows[3], const std::uint8_
             continue;
         }
         const SharpVectorTaps<V> taps = MakeSharpVectorTaps<V, SmallGain>(
-            V::Load(above + at), m, V::Load(below + at), V::Load(aboveBetween + at), mBetween,
-            V::Load(belowBetween + at), gains);
+            V::Load(above + at), m, V::Load(below + at), V::Load(aboveOutside + at), mOut,
+            V::Load(belowOutside + at), gains);
         for (std::size_t i = 0; i < count; ++i, row += pitch) {
             const auto phase = V::Set16(static_cast<std::uint16_t>(phases[i]));
             V::Store(row, SharpBytes<V>(taps.lowBase, taps.lowStep, phase, taps.highBase,
@@ -375,21 +376,21 @@ std::size_t SharpBandPixels(const std::uint8_t* const rows[3], const std::uint8_
 }
 
 template <class V>
-std::size_t SharpBandKernel(const std::uint8_t* const rows[3], const std::uint8_t* const between[3],
+std::size_t SharpBandKernel(const std::uint8_t* const rows[3], const std::uint8_t* const outside[3],
                             std::uint8_t* out, std::size_t pitch, const std::int32_t* phases,
                             std::size_t count, std::size_t pixels, std::int32_t gain) {
     const SharpGains<V> gains(gain);
     return gains.small
-               ? SharpBandPixels<V, true>(rows, between, out, pitch, phases, count, pixels, gains)
-               : SharpBandPixels<V, false>(rows, between, out, pitch, phases, count, pixels, gains);
+               ? SharpBandPixels<V, true>(rows, outside, out, pitch, phases, count, pixels, gains)
+               : SharpBandPixels<V, false>(rows, outside, out, pitch, phases, count, pixels, gains);
 }
 
 // Along a row: the taps of source pixels 0 ... pixels - 1 from a row that
-// starts two pixels early (padded) and the masks of SharpBetweenKernel along
-// it starting one pixel early (between), as four planes: lo and hi one byte a
+// starts two pixels early (padded) and the masks of SharpOutsideKernel along
+// it starting one pixel early (outside), as four planes: lo and hi one byte a
 // channel, base and step one 16-bit word a channel, pixel by pixel.
 template <class V, bool SmallGain>
-std::size_t SharpAlongPixels(const std::uint8_t* padded, const std::uint8_t* between,
+std::size_t SharpAlongPixels(const std::uint8_t* padded, const std::uint8_t* outside,
                              std::uint8_t* lo, std::uint8_t* hi, std::int16_t* base,
                              std::int16_t* step, std::size_t pixels, const SharpGains<V>& gains) {
     constexpr std::size_t bytes = 4 * V::kPixels;
@@ -397,16 +398,16 @@ std::size_t SharpAlongPixels(const std::uint8_t* padded, const std::uint8_t* bet
     for (; k + V::kPixels <= pixels; k += V::kPixels) {
         const std::size_t at = 4 * k;
         const auto m = V::Load(padded + at + 8);
-        const auto mBetween = V::Load(between + at + 4);
+        const auto mOut = V::Load(outside + at + 4);
         SharpVectorTaps<V> taps;
-        if (V::IsZeroMask(mBetween)) {
+        if (V::IsAllOnesMask(mOut)) {
             // Flat along the row here: each channel its own value at every phase.
             const auto zero = V::Set32(0);
             taps = {m, m, V::UnpackLow8(m, zero), zero, V::UnpackHigh8(m, zero), zero};
         } else {
             taps = MakeSharpVectorTaps<V, SmallGain>(
-                V::Load(padded + at + 4), m, V::Load(padded + at + 12), V::Load(between + at),
-                mBetween, V::Load(between + at + 8), gains);
+                V::Load(padded + at + 4), m, V::Load(padded + at + 12), V::Load(outside + at), mOut,
+                V::Load(outside + at + 8), gains);
         }
         V::Store(lo + at, taps.lo);
         V::Store(hi + at, taps.hi);
@@ -421,13 +422,13 @@ std::size_t SharpAlongPixels(const std::uint8_t* padded, const std::uint8_t* bet
 }
 
 template <class V>
-std::size_t SharpAlongKernel(const std::uint8_t* padded, const std::uint8_t* between,
+std::size_t SharpAlongKernel(const std::uint8_t* padded, const std::uint8_t* outside,
                              std::uint8_t* lo, std::uint8_t* hi, std::int16_t* base,
                              std::int16_t* step, std::size_t pixels, std::int32_t gain) {
     const SharpGains<V> gains(gain);
     return gains.small
-               ? SharpAlongPixels<V, true>(padded, between, lo, hi, base, step, pixels, gains)
-               : SharpAlongPixels<V, false>(padded, between, lo, hi, base, step, pixels, gains);
+               ? SharpAlongPixels<V, true>(padded, outside, lo, hi, base, step, pixels, gains)
+               : SharpAlongPixels<V, false>(padded, outside, lo, hi, base, step, pixels, gains);
 }
 
 // Along a row enlarged exactly Zoom (2 or 4) times: destination pixel
@@ -436,7 +437,7 @@ std::size_t SharpAlongKernel(const std::uint8_t* padded, const std::uint8_t* bet
 // SharpFourTimesBytes and are spread by interleaving. Sources as
 // SharpAlongPixels; returns the source pixels done.
 template <class V, int Zoom>
-std::size_t SharpAlongWholeKernel(const std::uint8_t* padded, const std::uint8_t* between,
+std::size_t SharpAlongWholeKernel(const std::uint8_t* padded, const std::uint8_t* outside,
                                   std::uint8_t* out, std::size_t pixels) {
     static_assert(Zoom == 2 || Zoom == 4);
     constexpr std::size_t bytes = 4 * V::kPixels;
@@ -446,11 +447,11 @@ std::size_t SharpAlongWholeKernel(const std::uint8_t* padded, const std::uint8_t
         const auto l = V::Load(padded + at + 4);
         const auto m = V::Load(padded + at + 8);
         const auto r = V::Load(padded + at + 12);
-        const auto lBetween = V::Load(between + at);
-        const auto mBetween = V::Load(between + at + 4);
-        const auto rBetween = V::Load(between + at + 8);
+        const auto lOut = V::Load(outside + at);
+        const auto mOut = V::Load(outside + at + 4);
+        const auto rOut = V::Load(outside + at + 8);
         typename V::Vector values[Zoom];
-        SharpWholeBytes<V, Zoom>(l, m, r, lBetween, mBetween, rBetween, values);
+        SharpWholeBytes<V, Zoom>(l, m, r, lOut, mOut, rOut, values);
         std::uint8_t* to = out + Zoom * at;
         if constexpr (Zoom == 2) {
             const auto first = V::UnpackLow32(values[0], values[1]);

@@ -82,8 +82,14 @@ struct Sse2 {
     static Vector Select(Vector mask, Vector ifSet, Vector ifClear) {
         return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
     }
+    // As Select (which is one instruction only with AVX2).
+    static Vector Blend(Vector mask, Vector ifSet, Vector ifClear) {
+        return Select(mask, ifSet, ifClear);
+    }
     // For masks (bytes all ones or all zeros): no top bit set.
     static bool IsZeroMask(Vector mask) { return _mm_movemask_epi8(mask) == 0; }
+    // For masks: every top bit set.
+    static bool IsAllOnesMask(Vector mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
 };
 
 } // namespace
