@@ -91,7 +91,7 @@ struct Avx2 {
         Vector out;
         asm("vpblendvb {%3, %2, %1, %0|%0, %1, %2, %3}"
             : "=x"(out)
-            : "x"(ifClear), "x"(ifSet), "x"(mask));
+            : "x"(ifClear), "xm"(ifSet), "x"(mask));
         return out;
     }
     // For masks (bytes all ones or all zeros): every byte zero.

@@ -226,8 +226,8 @@ SharpFourTimesBytes(typename V::Vector l, typename V::Vector m, typename V::Vect
     // Unrolled, so that the arrays stay in registers at -O2 too.
 #pragma GCC unroll 4
     for (int s = 0; s < 4; ++s) {
-        const auto edgeValue = V::Add8(lo, V::Blend(rising, edges[s], edges[3 - s]));
-        const auto gradientValue = V::Blend(rising, up[s], down[s]);
+        const auto edgeValue = V::Add8(lo, V::Select(rising, edges[s], edges[3 - s]));
+        const auto gradientValue = V::Select(rising, up[s], down[s]);
         const auto value = V::Blend(edge, edgeValue, V::Blend(notGradient, m, gradientValue));
         values[s] = V::MinUnsigned8(V::MaxUnsigned8(value, lo), hi);
     }
