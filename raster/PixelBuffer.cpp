@@ -243,8 +243,9 @@ bool Copy(const PixelBuffer& source, PixelBuffer& destination) {
 
 bool CopyBytesIfChanged(const std::uint8_t* source, std::uint8_t* destination, std::size_t bytes) {
     const std::size_t same = EqualBlocks(source, destination, bytes);
-    if (bytes - same < Detail::kEqualBlock &&
-        std::memcmp(destination + same, source + same, bytes - same) == 0) {
+    // Rows of whole blocks end here without a call for their empty tail.
+    if (same == bytes || (bytes - same < Detail::kEqualBlock &&
+                          std::memcmp(destination + same, source + same, bytes - same) == 0)) {
         return false;
     }
     std::memcpy(destination + same, source + same, bytes - same);
