@@ -148,6 +148,7 @@ void RenderThread::Turn() {
     if (!gateWasOpen) {
         const HANDLE gateOrStop[2] = {app.FrameGate(), GetStopEvent()};
         if (WaitForMultipleObjects(2, gateOrStop, FALSE, INFINITE) != WAIT_OBJECT_0) {
+            NoteStop();
             return;
         }
     }
@@ -158,6 +159,7 @@ void RenderThread::Turn() {
     if (app.HasCursorPoll()) {
         std::int64_t planned = 0;
         if (!WaitForPacing(planned)) {
+            NoteStop();
             return;
         }
         report = planned != 0 ? PollAfterPacing(planned) : PollReport();
@@ -179,8 +181,13 @@ void RenderThread::Turn() {
     const std::int64_t taken = Microseconds();
     ResetEvent(app.FrameIdle());
     // A switch that closed the gate while this frame polled found the frame
-    // idle and may be replacing the lens, the capture or the output now.
-    gateWasOpen = WaitForSingleObject(app.FrameGate(), 0) == WAIT_OBJECT_0;
+    // idle and may be replacing the lens, the capture or the output now. A
+    // stop request is seen by the same call, and the frame then draws
+    // nothing; a failed wait ends the thread as RunLoop's own check would.
+    const HANDLE stopOrGate[2] = {GetStopEvent(), app.FrameGate()};
+    const DWORD found = WaitForMultipleObjects(2, stopOrGate, FALSE, 0);
+    gateWasOpen = found == WAIT_OBJECT_0 + 1;
+    stopSeen = !gateWasOpen && found != WAIT_TIMEOUT;
     Orvex::DirectX::CaptureLease lease;
     if (gateWasOpen) {
         lease = app.CaptureScreen();
@@ -218,6 +225,17 @@ void RenderThread::Turn() {
     lease.End();
     SetEvent(app.FrameIdle());
     SwitchToThread();
+}
+
+void RenderThread::RunLoop() {
+    stopSeen = false;
+    while (!stopSeen) {
+        Turn();
+    }
+}
+
+void RenderThread::NoteStop() {
+    stopSeen = WaitForSingleObject(GetStopEvent(), 0) != WAIT_TIMEOUT;
 }
 
 bool RenderThread::WaitForPacing(std::int64_t& planned) {

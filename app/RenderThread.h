@@ -128,8 +128,15 @@ public:
     // goes off the screen: a short loss keeps the last picture.
     static constexpr DWORD kNoPictureMilliseconds = 1000;
 
+protected:
+    // Turns until a frame has seen the stop request: each frame's check of
+    // the gate asks for it in the same call.
+    void RunLoop() override;
+
 private:
     RenderThreadOwner& Owner() const { return *static_cast<RenderThreadOwner*>(owner); }
+    // After a wait that ended early: whether the stop request is why.
+    void NoteStop();
     void WatchCrossing(const Pellomarck::CursorReport& report);
     // Draws and presents the frame unless it rests (its picture would be the
     // one shown). The frame is marked busy and the gate was open.
@@ -190,6 +197,7 @@ private:
     std::atomic<bool> cursorStale{false};
     // What the last frame found at the gate once it was busy.
     bool gateWasOpen = false;
+    bool stopSeen = false; // by this run's last frame
 };
 
 } // namespace Dededid

@@ -153,8 +153,8 @@ Raster::PixelBuffer* ScreenCapture::Capture() {
     if (!Read()) {
         return nullptr;
     }
-    // The caller may draw into the picture: the copy is made whole.
-    CompareWithin(nullptr);
+    // The caller may draw into the picture: the copy is made whole first.
+    KeepWhole();
     surfaceDrawn = true;
     return buffer.get();
 }

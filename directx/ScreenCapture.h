@@ -103,7 +103,7 @@ private:
     D3DDISPLAYMODE displayMode{};
     D3DPRESENT_PARAMETERS parameters{};
     Raster::PixelBufferPtr buffer;
-    // The picture last handed out, as read: compact rows, owned.
+    // The copy of what was read: compact rows, owned.
     Raster::PixelBuffer lastPicture{};
     bool lastPictureKept = false;
     // Where the copy holds the last read (elsewhere an older one).
