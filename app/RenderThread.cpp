@@ -317,11 +317,11 @@ bool RenderThread::Compose(RenderThreadOwner& app, const Pellomarck::CursorRepor
     Raster::PixelBuffer* desktop = app.OutputLendsPicture() ? lease.Desktop() : nullptr;
     bool presented = false;
     if (desktop != nullptr) {
-        ComposedInto draw(state, app.Bounds(), cursorColour, report, *desktop, lens);
+        ComposedInto draw(state, bounds, cursorColour, report, *desktop, lens);
         presented = app.PresentDrawn(draw);
     } else {
         Raster::PixelBuffer* frame = lease.Picture();
-        presented = ComposeFrame(state, app.Bounds(), cursorColour, report, frame, lens) &&
+        presented = ComposeFrame(state, bounds, cursorColour, report, frame, lens) &&
                     app.PresentFrame(*frame);
     }
     // A dropped present leaves the output as it was: the next frame tries again.

@@ -94,9 +94,7 @@ struct Avx2 {
             : "x"(ifClear), "xm"(ifSet), "x"(mask));
         return out;
     }
-    // For masks (bytes all ones or all zeros): every byte zero.
-    static bool IsZeroMask(Vector mask) { return _mm256_testz_si256(mask, mask) != 0; }
-    // For masks: every byte all ones.
+    // For masks (bytes all ones or all zeros): every byte all ones.
     static bool IsAllOnesMask(Vector mask) {
         return _mm256_testc_si256(mask, _mm256_set1_epi32(-1)) != 0;
     }

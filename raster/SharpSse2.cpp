@@ -14,40 +14,40 @@ std::size_t SharpOutsideSse2(const std::uint8_t* above, const std::uint8_t* row,
     return SharpOutsideKernel<Sse2>(above, row, below, out, bytes);
 }
 
-std::size_t SharpBandSse2(const std::uint8_t* const rows[3], const std::uint8_t* const between[3],
+std::size_t SharpBandSse2(const std::uint8_t* const rows[3], const std::uint8_t* const outside[3],
                           std::uint8_t* out, std::size_t pitch, const std::int32_t* phases,
                           std::size_t count, std::size_t pixels, std::int32_t gain) {
-    return SharpBandKernel<Sse2>(rows, between, out, pitch, phases, count, pixels, gain);
+    return SharpBandKernel<Sse2>(rows, outside, out, pitch, phases, count, pixels, gain);
 }
 
 std::size_t SharpBandFourTimesSse2(const std::uint8_t* const rows[],
-                                   const std::uint8_t* const between[2],
+                                   const std::uint8_t* const outside[2],
                                    std::uint8_t* const nextOutside[], std::uint8_t* out,
                                    std::size_t pitch, std::size_t pixels, int bands) {
-    return SharpBandWholeKernel<Sse2, 4>(rows, between, nextOutside, out, pitch, pixels, bands);
+    return SharpBandWholeKernel<Sse2, 4>(rows, outside, nextOutside, out, pitch, pixels, bands);
 }
 
 std::size_t SharpBandTwiceSse2(const std::uint8_t* const rows[],
-                               const std::uint8_t* const between[2],
+                               const std::uint8_t* const outside[2],
                                std::uint8_t* const nextOutside[], std::uint8_t* out,
                                std::size_t pitch, std::size_t pixels, int bands) {
-    return SharpBandWholeKernel<Sse2, 2>(rows, between, nextOutside, out, pitch, pixels, bands);
+    return SharpBandWholeKernel<Sse2, 2>(rows, outside, nextOutside, out, pitch, pixels, bands);
 }
 
-std::size_t SharpAlongSse2(const std::uint8_t* padded, const std::uint8_t* between,
+std::size_t SharpAlongSse2(const std::uint8_t* padded, const std::uint8_t* outside,
                            const SharpPlanes& taps, std::size_t pixels, std::int32_t gain) {
-    return SharpAlongKernel<Sse2>(padded, between, taps.lo, taps.hi, taps.base, taps.step, pixels,
+    return SharpAlongKernel<Sse2>(padded, outside, taps.lo, taps.hi, taps.base, taps.step, pixels,
                                   gain);
 }
 
-std::size_t SharpAlongTwiceSse2(const std::uint8_t* padded, const std::uint8_t* between,
+std::size_t SharpAlongTwiceSse2(const std::uint8_t* padded, const std::uint8_t* outside,
                                 std::uint8_t* out, std::size_t pixels) {
-    return SharpAlongWholeKernel<Sse2, 2>(padded, between, out, pixels);
+    return SharpAlongWholeKernel<Sse2, 2>(padded, outside, out, pixels);
 }
 
-std::size_t SharpAlongFourTimesSse2(const std::uint8_t* padded, const std::uint8_t* between,
+std::size_t SharpAlongFourTimesSse2(const std::uint8_t* padded, const std::uint8_t* outside,
                                     std::uint8_t* out, std::size_t pixels) {
-    return SharpAlongWholeKernel<Sse2, 4>(padded, between, out, pixels);
+    return SharpAlongWholeKernel<Sse2, 4>(padded, outside, out, pixels);
 }
 
 std::size_t SharpRowSse2(const SharpPlanes& taps, const std::uint32_t* nearest,

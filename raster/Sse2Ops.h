@@ -86,9 +86,7 @@ struct Sse2 {
     static Vector Blend(Vector mask, Vector ifSet, Vector ifClear) {
         return Select(mask, ifSet, ifClear);
     }
-    // For masks (bytes all ones or all zeros): no top bit set.
-    static bool IsZeroMask(Vector mask) { return _mm_movemask_epi8(mask) == 0; }
-    // For masks: every top bit set.
+    // For masks (bytes all ones or all zeros): every top bit set.
     static bool IsAllOnesMask(Vector mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
 };
 
