@@ -12,15 +12,16 @@
 #include "raster/Enlarge.h"
 #include "raster/PixelBuffer.h"
 #include "raster/Simd.h"
+#include "tools/glimra-lens/LensTool.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -42,43 +43,27 @@ struct Picture {
     }
 };
 
-// The screen fixture's pixels as blue, green, red, 0, from its binary PPM
-// (P6, maxval 255; the lens tool's reader is not in the Windows build).
-// Empty when it cannot be read.
-struct Tile {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> pixels;
-};
-
-Tile ReadScreenTile() {
-    Tile tile;
-    std::FILE* file = std::fopen(GLIMRA_SCREEN_SOURCE, "rb");
-    if (file == nullptr) {
-        return tile;
-    }
-    int maximum = 0;
-    if (std::fscanf(file, "P6 %d %d %d", &tile.width, &tile.height, &maximum) == 3 &&
-        maximum == 255 && tile.width > 0 && tile.height > 0 && std::fgetc(file) != EOF) {
-        std::vector<std::array<std::uint8_t, 3>> rgb(std::size_t(tile.width) * tile.height);
-        if (std::fread(rgb.data(), 3, rgb.size(), file) == rgb.size()) {
-            for (const auto& pixel : rgb) {
-                tile.pixels.insert(tile.pixels.end(), {pixel[2], pixel[1], pixel[0], 0});
-            }
+// The screen fixture at 1x, from its binary PPM; null when it cannot be read.
+Raster::PixelBufferPtr ReadScreenTile() {
+    Raster::PixelBufferPtr tile;
+    std::string error;
+    if (std::FILE* file = std::fopen(GLIMRA_SCREEN_SOURCE, "rb")) {
+        if (!GlimraLens::ReadPpm(file, tile, error)) {
+            tile.reset();
         }
+        std::fclose(file);
     }
-    std::fclose(file);
     return tile;
 }
 
-// The tile repeated over the picture.
-void FillTiled(Picture& picture, const Tile& tile) {
+// The 32-bit tile repeated over the picture.
+void FillTiled(Picture& picture, const Raster::PixelBuffer& tile) {
     const int width = picture.buffer.width;
     for (int y = 0; y < picture.buffer.height; ++y) {
+        const std::uint8_t* from = tile.bits + std::size_t(y % tile.height) * tile.pitch;
         for (int x = 0; x < width; ++x) {
-            const std::size_t from =
-                4 * (std::size_t(y % tile.height) * tile.width + x % tile.width);
-            std::memcpy(&picture.bytes[4 * (std::size_t(y) * width + x)], &tile.pixels[from], 4);
+            std::memcpy(&picture.bytes[4 * (std::size_t(y) * width + x)],
+                        from + 4 * std::size_t(x % tile.width), 4);
         }
     }
 }
@@ -135,7 +120,7 @@ int main(int argc, char** argv) {
                 {"Smooth", Raster::Smoothing::Smooth, "<= 2"},
                 {"Sharp", Raster::Smoothing::Sharp, "<= 4"}};
     const auto time = [&](const char* name, Raster::Smoothing smoothing, const char* target,
-                          const Tile* content) {
+                          const Raster::PixelBuffer* content) {
         for (const float zoom : {2.0f, 4.0f, 36.0f}) {
             Picture source(Source(kWidth, zoom), Source(kHeight, zoom));
             if (content != nullptr) {
@@ -150,11 +135,11 @@ int main(int argc, char** argv) {
     for (const auto& way : ways) {
         time(way.name, way.smoothing, way.target, nullptr);
     }
-    const Tile screen = ReadScreenTile();
-    if (screen.pixels.empty()) {
+    const Raster::PixelBufferPtr screen = ReadScreenTile();
+    if (!screen) {
         std::printf("\n(cannot read %s: no screen-content rows)\n", GLIMRA_SCREEN_SOURCE);
         return 1;
     }
-    time("Sharp, screen content", Raster::Smoothing::Sharp, "<= 4", &screen);
+    time("Sharp, screen content", Raster::Smoothing::Sharp, "<= 4", screen.get());
     return 0;
 }
