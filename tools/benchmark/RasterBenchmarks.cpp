@@ -10,7 +10,6 @@
 #include "tools/benchmark/WrappedPicture.h"
 #include "tools/glimra-lens/LensTool.h"
 
-#include <cstdio>
 #include <string>
 
 namespace GlimraBench {
@@ -45,17 +44,7 @@ enum class Content { Random, Screen };
 
 // The quality fixture at 1x, read once; null when it cannot be read.
 const Raster::PixelBuffer* ScreenTile() {
-    static const Raster::PixelBufferPtr tile = [] {
-        Raster::PixelBufferPtr picture;
-        std::string error;
-        if (std::FILE* file = std::fopen(GLIMRA_SCREEN_SOURCE, "rb")) {
-            if (!GlimraLens::ReadPpm(file, picture, error)) {
-                picture.reset();
-            }
-            std::fclose(file);
-        }
-        return picture;
-    }();
+    static const Raster::PixelBufferPtr tile = GlimraLens::ReadPpmFile(GLIMRA_SCREEN_SOURCE);
     return tile.get();
 }
 

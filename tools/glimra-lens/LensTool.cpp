@@ -328,6 +328,20 @@ bool ReadPpm(std::FILE* file, Raster::PixelBufferPtr& picture, std::string& erro
     return true;
 }
 
+Raster::PixelBufferPtr ReadPpmFile(const char* path) {
+    Raster::PixelBufferPtr picture;
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        return picture;
+    }
+    std::string error;
+    if (!ReadPpm(file, picture, error)) {
+        picture.reset();
+    }
+    std::fclose(file);
+    return picture;
+}
+
 bool WritePpm(std::FILE* file, const Raster::PixelBuffer& picture) {
     if (std::fprintf(file, "P6\n%u %u\n255\n", picture.width, picture.height) < 0) {
         return false;

@@ -53,6 +53,8 @@ Raster::PixelBufferPtr TextPointer(std::int32_t& hotspotX, std::int32_t& hotspot
 // bytes become blue, green, red and 0. False with a message when the file is
 // malformed or the picture cannot be held (wider than 16383 pixels).
 bool ReadPpm(std::FILE* file, Raster::PixelBufferPtr& picture, std::string& error);
+// The same from the file at path; null when it cannot be opened or read.
+Raster::PixelBufferPtr ReadPpmFile(const char* path);
 // Writes the buffer as a binary PPM.
 bool WritePpm(std::FILE* file, const Raster::PixelBuffer& picture);
 // Writes the packed YUV form of the buffer: height rows of 2 x width bytes

@@ -21,7 +21,6 @@
 #include <cstring>
 #include <functional>
 #include <random>
-#include <string>
 #include <vector>
 
 namespace {
@@ -42,19 +41,6 @@ struct Picture {
                      bytes.data(), 0);
     }
 };
-
-// The screen fixture at 1x, from its binary PPM; null when it cannot be read.
-Raster::PixelBufferPtr ReadScreenTile() {
-    Raster::PixelBufferPtr tile;
-    std::string error;
-    if (std::FILE* file = std::fopen(GLIMRA_SCREEN_SOURCE, "rb")) {
-        if (!GlimraLens::ReadPpm(file, tile, error)) {
-            tile.reset();
-        }
-        std::fclose(file);
-    }
-    return tile;
-}
 
 // The 32-bit tile repeated over the picture.
 void FillTiled(Picture& picture, const Raster::PixelBuffer& tile) {
@@ -135,7 +121,7 @@ int main(int argc, char** argv) {
     for (const auto& way : ways) {
         time(way.name, way.smoothing, way.target, nullptr);
     }
-    const Raster::PixelBufferPtr screen = ReadScreenTile();
+    const Raster::PixelBufferPtr screen = GlimraLens::ReadPpmFile(GLIMRA_SCREEN_SOURCE);
     if (!screen) {
         std::printf("\n(cannot read %s: no screen-content rows)\n", GLIMRA_SCREEN_SOURCE);
         return 1;
