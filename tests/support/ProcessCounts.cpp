@@ -9,15 +9,32 @@ ProcessCounts ReadProcessCounts(HANDLE process) {
     GetProcessHandleCount(process, &counts.handles);
     counts.gdiObjects = GetGuiResources(process, GR_GDIOBJECTS);
     counts.userObjects = GetGuiResources(process, GR_USEROBJECTS);
+    counts.privateBytes = CommittedPrivateBytes(process);
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof(memory);
     if (GetProcessMemoryInfo(process, &memory, sizeof(memory))) {
-        // The commit charge: the private memory committed for the process
-        // (what PrivateUsage of the extended record repeats).
-        counts.privateBytes = memory.PagefileUsage;
         counts.workingSet = memory.WorkingSetSize;
     }
     return counts;
+}
+
+std::uint64_t CommittedPrivateBytes(HANDLE process) {
+    std::uint64_t committed = 0;
+    MEMORY_BASIC_INFORMATION region{};
+    std::uintptr_t address = 0;
+    while (VirtualQueryEx(process, reinterpret_cast<void*>(address), &region, sizeof(region)) ==
+           sizeof(region)) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) {
+            committed += region.RegionSize;
+        }
+        const std::uintptr_t next =
+            reinterpret_cast<std::uintptr_t>(region.BaseAddress) + region.RegionSize;
+        if (next <= address) {
+            break; // the top of the address space
+        }
+        address = next;
+    }
+    return committed;
 }
 
 } // namespace GlimraDriver

@@ -12,12 +12,18 @@ struct ProcessCounts {
     DWORD handles = 0;              // GetProcessHandleCount
     DWORD gdiObjects = 0;           // GetGuiResources(GR_GDIOBJECTS)
     DWORD userObjects = 0;          // GetGuiResources(GR_USEROBJECTS)
-    std::uint64_t privateBytes = 0; // commit charge (GetProcessMemoryInfo)
+    std::uint64_t privateBytes = 0; // CommittedPrivateBytes
     std::uint64_t workingSet = 0;
 };
 
 // The counts of process, which needs PROCESS_QUERY_INFORMATION and
 // PROCESS_VM_READ access.
 ProcessCounts ReadProcessCounts(HANDLE process);
+
+// The private memory committed in process, region by region: its commit
+// charge whether or not the pages have been touched. (Wine's answer to
+// GetProcessMemoryInfo counts only the pages touched, its own included, so
+// memory touched for the first time would look like a leak.)
+std::uint64_t CommittedPrivateBytes(HANDLE process);
 
 } // namespace GlimraDriver

@@ -6,11 +6,11 @@
 #include "directx/tests/ComStubsDirect3D9.h"
 #include "directx/tests/OverlayDoubles.h"
 #include "tests/support/ImportTable.h"
+#include "tests/support/ProcessCounts.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <psapi.h>
 #include <vector>
 #include <wchar.h>
 #include <windows.h>
@@ -71,18 +71,13 @@ public:
 
 private:
     void Counts() {
-        const HANDLE self = GetCurrentProcess();
-        DWORD handles = 0;
-        GetProcessHandleCount(self, &handles);
-        PROCESS_MEMORY_COUNTERS memory{};
-        memory.cb = sizeof(memory);
-        GetProcessMemoryInfo(self, &memory, sizeof(memory));
+        const GlimraDriver::ProcessCounts counts =
+            GlimraDriver::ReadProcessCounts(GetCurrentProcess());
         char line[160];
-        Report(line, std::snprintf(line, sizeof(line), "C %u %lu %lu %lu %lu %lu\n", frames,
-                                   handles, GetGuiResources(self, GR_GDIOBJECTS),
-                                   GetGuiResources(self, GR_USEROBJECTS),
-                                   (unsigned long)memory.PagefileUsage,
-                                   (unsigned long)memory.WorkingSetSize));
+        Report(line,
+               std::snprintf(line, sizeof(line), "C %u %lu %lu %lu %lu %lu\n", frames,
+                             counts.handles, counts.gdiObjects, counts.userObjects,
+                             (unsigned long)counts.privateBytes, (unsigned long)counts.workingSet));
     }
 
     unsigned frames = 0;

@@ -6,7 +6,8 @@
 // "F frame x y delay", with the picture coordinates of its top-left pixel and
 // the microseconds from the line to the moment the frame is on the display;
 // at the first frame and every 1,000th also "C frame handles gdi-objects
-// user-objects commit-bytes working-set-bytes" with the process's own counts.
+// user-objects commit-bytes working-set-bytes" with the process's own counts
+// (the commit bytes are its committed private memory).
 //
 // The modes:
 //  - Instant: Direct3D 9 capture (one copy of the frame), a 32-bit RGB overlay
