@@ -29,21 +29,28 @@ template <class V> struct SharpGains {
 // Where each byte of row does not lie strictly between those of above and
 // below: all ones there, else zero (the polarity the kernels take with the
 // fewest operations). A pixel's kind along an axis needs this for it and for
-// its two neighbours, so each row's is made once and kept.
+// its two neighbours, so each row's is made once and kept. Its operations
+// are those SharpTwiceBytes starts with, so that where both take the same
+// rows they are worked out once.
+template <class V>
+[[gnu::always_inline]] inline typename V::Vector
+SharpOutsideBytes(typename V::Vector above, typename V::Vector row, typename V::Vector below) {
+    const auto lower = V::MinUnsigned8(above, below);
+    const auto higher = V::MaxUnsigned8(above, below);
+    // Both row - lower and higher - row above zero.
+    const auto inside =
+        V::MinUnsigned8(V::SubtractSaturated8(row, lower), V::SubtractSaturated8(higher, row));
+    return V::Equal8(inside, V::Set32(0));
+}
+
 template <class V>
 std::size_t SharpOutsideKernel(const std::uint8_t* above, const std::uint8_t* row,
                                const std::uint8_t* below, std::uint8_t* out, std::size_t bytes) {
     constexpr std::size_t step = 4 * V::kPixels;
-    const auto zero = V::Set32(0);
     std::size_t x = 0;
     for (; x + step <= bytes; x += step) {
-        const auto m = V::Load(row + x);
-        const auto l = V::Load(above + x);
-        const auto r = V::Load(below + x);
-        // Both m - min(l, r) and max(l, r) - m above zero.
-        const auto inside = V::MinUnsigned8(V::SubtractSaturated8(m, V::MinUnsigned8(l, r)),
-                                            V::SubtractSaturated8(V::MaxUnsigned8(l, r), m));
-        V::Store(out + x, V::Equal8(inside, zero));
+        V::Store(out + x,
+                 SharpOutsideBytes<V>(V::Load(above + x), V::Load(row + x), V::Load(below + x)));
     }
     return x;
 }
@@ -144,33 +151,36 @@ SharpBytes(typename V::Vector lowBase, typename V::Vector lowStep, typename V::V
 // towards the higher neighbour and up towards the lower (m + floor(change /
 // 8) after, m + floor(-change / 8) before); a flat channel stays m. Sources
 // as MakeSharpVectorTaps.
+//
+// Both values are the middle one of raised, lowered and their neighbour, with
+// raised = m + up and lowered = m - down (up and down at least 0): the
+// neighbour above m holds raised at it, the one below holds lowered. At an
+// edge up is m's distance to the lower neighbour and down its distance to
+// the higher, which gives 2m - l and 2m - r where m lies between them, held
+// at r and l, and m where it does not (raised or lowered is m, and the
+// neighbour lies on the other's side); at a gradient they are the eighth
+// rounded down and up, in either direction.
 template <class V>
 [[gnu::always_inline]] inline void
 SharpTwiceBytes(typename V::Vector l, typename V::Vector m, typename V::Vector r,
                 typename V::Vector lOut, typename V::Vector mOut, typename V::Vector rOut,
                 typename V::Vector& before, typename V::Vector& after) {
     const auto zero = V::Set32(0);
-    // How far l and r lie above and below m (one of each pair is zero).
-    const auto lBelow = V::SubtractSaturated8(m, l);
-    const auto lAbove = V::SubtractSaturated8(l, m);
-    const auto rAbove = V::SubtractSaturated8(r, m);
-    const auto rBelow = V::SubtractSaturated8(m, r);
-    // The edge's move: zero unless m lies strictly between l and r.
-    const auto edgeMove = V::Or(V::MinUnsigned8(lBelow, rAbove), V::MinUnsigned8(lAbove, rBelow));
-    // |r - l| where m lies between them (elsewhere not used).
-    const auto size = V::Add8(V::Or(lBelow, lAbove), V::Or(rAbove, rBelow));
+    const auto lower = V::MinUnsigned8(l, r);
+    const auto higher = V::MaxUnsigned8(l, r);
+    const auto aboveLower = V::SubtractSaturated8(m, lower);
+    const auto belowHigher = V::SubtractSaturated8(higher, m);
+    // |r - l|, used where m lies between them.
+    const auto size = V::SubtractSaturated8(higher, lower);
     const auto eighth = V::And(V::ShiftRight16(size, 3), V::Set32(0x1F1F1F1Fu));
     // Halvings that round up, as often as the shift: the eighth rounded up.
     const auto eighthUp = V::Average8(V::Average8(V::Average8(size, zero), zero), zero);
     const auto notGradient = V::Or(mOut, V::And(lOut, rOut));
-    // Up by the first, down by the second, each held at the neighbour: only
-    // one of them moves, as only one neighbour lies above m.
-    const auto up = V::Blend(notGradient, edgeMove, eighth);
-    const auto down = V::Blend(notGradient, edgeMove, eighthUp);
-    after = V::SubtractSaturated8(V::AddSaturated8(m, V::MinUnsigned8(up, rAbove)),
-                                  V::MinUnsigned8(down, rBelow));
-    before = V::SubtractSaturated8(V::AddSaturated8(m, V::MinUnsigned8(up, lAbove)),
-                                   V::MinUnsigned8(down, lBelow));
+    const auto raised = V::AddSaturated8(m, V::Blend(notGradient, aboveLower, eighth));
+    const auto lowered = V::SubtractSaturated8(m, V::Blend(notGradient, belowHigher, eighthUp));
+    // The middle of the three, as raised >= m >= lowered.
+    after = V::MaxUnsigned8(lowered, V::MinUnsigned8(raised, r));
+    before = V::MaxUnsigned8(lowered, V::MinUnsigned8(raised, l));
 }
 
 // The four values of a vector of channels enlarged exactly four times, at
@@ -255,20 +265,6 @@ template <class V, int Zoom>
     }
 }
 
-// Where each channel of row does not lie strictly between those of above and
-// below, as SharpOutsideKernel finds it, from the differences down the column
-// (which the arithmetic of the rows takes too, so that they are worked out
-// once).
-template <class V>
-[[gnu::always_inline]] inline typename V::Vector
-SharpOutsideBytes(typename V::Vector above, typename V::Vector row, typename V::Vector below) {
-    const auto rising =
-        V::MinUnsigned8(V::SubtractSaturated8(row, above), V::SubtractSaturated8(below, row));
-    const auto falling =
-        V::MinUnsigned8(V::SubtractSaturated8(above, row), V::SubtractSaturated8(row, below));
-    return V::Equal8(V::Or(rising, falling), V::Set32(0));
-}
-
 // Bands (one or two) bands of a picture enlarged exactly Zoom (2 or 4) times
 // down, one source row after the other: their Zoom * Bands rows, pitch apart
 // from out, as SharpBandPixels would make them, from rows[0 ... Bands + 2]
@@ -311,7 +307,7 @@ std::size_t SharpBandsWholeKernel(const std::uint8_t* const rows[],
             V::Store(made[b] + at, masks[b + 2]);
         }
 #pragma GCC unroll 2
-        for (int b = 0; b < Bands; ++b) {
+        for (int b = Bands - 1; b >= 0; --b) {
             typename V::Vector values[Zoom];
             SharpWholeBytes<V, Zoom>(w[b], w[b + 1], w[b + 2], masks[b], masks[b + 1], masks[b + 2],
                                      values);

@@ -160,6 +160,36 @@ TEST(Enlarge, FastPathsEqualThePlainVersionOnLargeAndOddShapes) {
     }
 }
 
+// Noise of values at the ends of the byte range and about the multiples of 8
+// and 16, where the sums of the arithmetic at exactly two and four times
+// saturate and its eighths and sixteenths round the other way.
+TEST(Enlarge, SharpFastPathsEqualThePlainVersionWhereTheArithmeticTurns) {
+    constexpr std::uint8_t kValues[] = {0,   1,   2,   3,   7,   8,   9,   15,  16,  17,  24, 120,
+                                        128, 136, 231, 239, 240, 247, 248, 252, 253, 254, 255};
+    std::mt19937 random(12);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kValues) - 1);
+    struct Shape {
+        std::uint16_t sourceWidth, sourceHeight, width, height;
+    };
+    const Shape shapes[] = {
+        {75, 41, 150, 82}, {37, 23, 148, 92}, {75, 41, 300, 82}, {75, 41, 150, 164}};
+    for (const Shape& shape : shapes) {
+        for (int picture = 0; picture < 4; ++picture) {
+            TestBuffer source(32, shape.sourceWidth, shape.sourceHeight);
+            for (int y = 0; y < shape.sourceHeight; ++y) {
+                for (int x = 0; x < shape.sourceWidth; ++x) {
+                    std::uint32_t pixel = 0;
+                    for (int c = 0; c < 4; ++c) {
+                        pixel |= std::uint32_t{kValues[pick(random)]} << (8 * c);
+                    }
+                    source.SetPixel(x, y, pixel);
+                }
+            }
+            ExpectSameAsReference(source, shape.width, shape.height, 0, Smoothing::Sharp);
+        }
+    }
+}
+
 TEST(Enlarge, SmoothBlendsAroundPixelCentres) {
     TestBuffer source(32, 2, 1);
     source.SetPixel(0, 0, 0x00000000);
