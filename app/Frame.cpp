@@ -161,7 +161,14 @@ bool ComposeFrameInto(FrameState& state, const FocusBounds& bounds,
     if (drawsPointer) {
         DrawPointer(*pointer, corner, cursorColour, source);
     }
+    // A desktop brought up to date over its whole area has pushed target's
+    // lines out of the caches: the lens writes them past the caches then, so
+    // they are not read first, and the desktop's own lines stay cached.
+    const std::uint8_t storesPastCaches = target.storesPastCaches;
+    target.storesPastCaches = source.sweptCaches;
+    source.sweptCaches = 0;
     const bool drawn = lens->RenderInto(source, target, state.focusPoint.x, state.focusPoint.y);
+    target.storesPastCaches = storesPastCaches;
     if (underWidth > 0) {
         Raster::Composite(source, saved, under.left, under.top);
     }

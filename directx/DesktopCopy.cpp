@@ -19,6 +19,10 @@ bool HasArea(const Raster::Rect& rect) {
     return rect.left < rect.right && rect.top < rect.bottom;
 }
 
+std::uint64_t Area(const Raster::Rect& rect) {
+    return std::uint64_t(rect.right - rect.left) * std::uint64_t(rect.bottom - rect.top);
+}
+
 // Copies count pixels to a row of the copy, the source stepping step bytes a
 // pixel; answers whether one differed.
 bool CopyPixels(const std::uint8_t* source, std::ptrdiff_t step, std::uint8_t* destination,
@@ -108,22 +112,43 @@ bool DesktopCopy::Fits(const SurfaceMove* moves, std::size_t moveCount, const Ra
 }
 
 bool DesktopCopy::CopyAll(const SurfaceImage& surface) {
-    return CopyRegion(surface, {0, 0, surfaceWidth, surfaceHeight});
+    const Raster::Rect whole{0, 0, surfaceWidth, surfaceHeight};
+    return CopyRegions(surface, &whole, 1);
 }
 
 bool DesktopCopy::CopyRegions(const SurfaceImage& surface, const Raster::Rect* regions,
                               std::size_t count) {
-    bool changed = false;
-    for (std::size_t i = 0; i < count; ++i) {
-        changed |= CopyRegion(surface, regions[i]);
+    return Update(surface, nullptr, 0, regions, count);
+}
+
+bool DesktopCopy::Move(const SurfaceMove* moves, std::size_t count) {
+    return Update({nullptr, 0}, moves, count, nullptr, 0);
+}
+
+bool DesktopCopy::Update(const SurfaceImage& surface, const SurfaceMove* moves,
+                         std::size_t moveCount, const Raster::Rect* regions,
+                         std::size_t regionCount) {
+    std::uint64_t pixels = 0;
+    bool changed = MoveWithin(moves, moveCount, pixels);
+    for (std::size_t i = 0; i < regionCount; ++i) {
+        changed |= CopyRegion(surface, regions[i], pixels);
     }
+    NoteSwept(pixels);
     return changed;
 }
 
-bool DesktopCopy::CopyRegion(const SurfaceImage& surface, const Raster::Rect& region) {
+void DesktopCopy::NoteSwept(std::uint64_t pixels) {
+    if (pixels >= std::uint64_t{picture.width} * picture.height) {
+        picture.sweptCaches = 1;
+    }
+}
+
+bool DesktopCopy::CopyRegion(const SurfaceImage& surface, const Raster::Rect& region,
+                             std::uint64_t& pixels) {
     if (Empty() || !HasArea(region) || !Inside(region, surfaceWidth, surfaceHeight)) {
         return false;
     }
+    pixels += Area(region);
     // Walk the upright rectangle row by row; each row of the copy is one
     // row (no rotation, half turn) or one column (quarter turns) of the
     // surface, read forwards or backwards.
@@ -158,7 +183,7 @@ bool DesktopCopy::CopyRegion(const SurfaceImage& surface, const Raster::Rect& re
     return changed;
 }
 
-bool DesktopCopy::Move(const SurfaceMove* moves, std::size_t count) {
+bool DesktopCopy::MoveWithin(const SurfaceMove* moves, std::size_t count, std::uint64_t& pixels) {
     if (Empty()) {
         return false;
     }
@@ -172,6 +197,7 @@ bool DesktopCopy::Move(const SurfaceMove* moves, std::size_t count) {
             !Inside(fromSurface, surfaceWidth, surfaceHeight)) {
             continue;
         }
+        pixels += Area(toSurface);
         // A turn keeps a move a shift: both rectangles turn alike.
         const Raster::Rect to = Upright(toSurface);
         const Raster::Rect from = Upright(fromSurface);

@@ -54,17 +54,25 @@ public:
     bool Fits(const SurfaceMove* moves, std::size_t moveCount, const Raster::Rect* regions,
               std::size_t regionCount) const;
 
-    // Each answers whether a byte of the copy changed.
+    // Each answers whether a byte of the copy changed. One that went over
+    // at least the copy's whole area marks the picture sweptCaches, until
+    // a frame drawn from it clears the mark.
     bool CopyAll(const SurfaceImage& surface);
     // Moves in the order given; a move whose source and destination overlap
     // reads every pixel before it is overwritten.
     bool Move(const SurfaceMove* moves, std::size_t count);
     bool CopyRegions(const SurfaceImage& surface, const Raster::Rect* regions, std::size_t count);
+    // One frame's report: the moves, then the regions.
+    bool Update(const SurfaceImage& surface, const SurfaceMove* moves, std::size_t moveCount,
+                const Raster::Rect* regions, std::size_t regionCount);
 
 private:
     // A surface rectangle in the copy's (upright) coordinates.
     Raster::Rect Upright(const Raster::Rect& rect) const;
-    bool CopyRegion(const SurfaceImage& surface, const Raster::Rect& region);
+    // Adds the pixels it went over to pixels.
+    bool CopyRegion(const SurfaceImage& surface, const Raster::Rect& region, std::uint64_t& pixels);
+    bool MoveWithin(const SurfaceMove* moves, std::size_t count, std::uint64_t& pixels);
+    void NoteSwept(std::uint64_t pixels);
 
     Raster::PixelBuffer picture;
     std::uint16_t surfaceWidth = 0;

@@ -289,8 +289,7 @@ HRESULT DuplicationCapture::Update(const DXGI_OUTDUPL_FRAME_INFO& info, IDXGIRes
     if (full) {
         changed = copy.CopyAll(image);
     } else {
-        changed = copy.Move(moves.get(), moveCount);
-        changed |= copy.CopyRegions(image, regions.get(), regionCount);
+        changed = copy.Update(image, moves.get(), moveCount, regions.get(), regionCount);
     }
     context->Unmap(staging.Get(), 0);
     fullCopyDue = false;

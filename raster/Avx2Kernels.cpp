@@ -16,19 +16,38 @@ std::size_t InvertRowAvx2(std::uint8_t* row, std::size_t pixels) {
     return InvertRowKernel<Avx2>(row, pixels);
 }
 
-std::size_t DoubleRowAvx2(const std::uint8_t* in, std::uint8_t* out, std::size_t width) {
+namespace {
+
+// Past the caches the stores must lie on 32-byte boundaries.
+template <bool PastCaches>
+std::size_t DoubleRow(const std::uint8_t* in, std::uint8_t* out, std::size_t width) {
     const __m256i low = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
     const __m256i high = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+    const auto store = [](std::uint8_t* to, __m256i value) {
+        if constexpr (PastCaches) {
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(to), value);
+        } else {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), value);
+        }
+    };
     std::size_t j = 0;
     for (; j + 16 <= width; j += 16) {
         // Source pixels j / 2 ... j / 2 + 7, each written twice.
         const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 2 * j));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j),
-                            _mm256_permutevar8x32_epi32(pixels, low));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j + 32),
-                            _mm256_permutevar8x32_epi32(pixels, high));
+        store(out + 4 * j, _mm256_permutevar8x32_epi32(pixels, low));
+        store(out + 4 * j + 32, _mm256_permutevar8x32_epi32(pixels, high));
     }
     return j;
+}
+
+} // namespace
+
+std::size_t DoubleRowAvx2(const std::uint8_t* in, std::uint8_t* out, std::size_t width) {
+    return DoubleRow<false>(in, out, width);
+}
+
+std::size_t DoubleRowPastCachesAvx2(const std::uint8_t* in, std::uint8_t* out, std::size_t width) {
+    return DoubleRow<true>(in, out, width);
 }
 
 std::size_t EqualBlocksAvx2(const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes) {

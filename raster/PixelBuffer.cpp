@@ -51,6 +51,8 @@ void ZeroFields(PixelBuffer& buffer) {
     buffer.bytesPerPixel = 0;
     buffer.size = 0;
     buffer.borrowed = 0;
+    buffer.sweptCaches = 0;
+    buffer.storesPastCaches = 0;
 }
 
 std::uint8_t* Row(const PixelBuffer& buffer, std::size_t y) {

@@ -59,6 +59,13 @@ std::size_t DoubleRowSse2(const std::uint8_t*, std::uint8_t*, std::size_t) {
 std::size_t DoubleRowAvx2(const std::uint8_t*, std::uint8_t*, std::size_t) {
     return 0;
 }
+std::size_t DoubleRowPastCachesSse2(const std::uint8_t*, std::uint8_t*, std::size_t) {
+    return 0;
+}
+std::size_t DoubleRowPastCachesAvx2(const std::uint8_t*, std::uint8_t*, std::size_t) {
+    return 0;
+}
+void FenceStoresSse2() {}
 std::size_t FillRunsSse2(const std::uint8_t*, std::uint8_t*, const std::uint16_t*, std::size_t,
                          std::size_t) {
     return 0;

@@ -29,6 +29,13 @@ std::size_t InvertRowAvx2(std::uint8_t* row, std::size_t pixels);
 // 32-bit destination column j takes source column j / 2.
 std::size_t DoubleRowSse2(const std::uint8_t* in, std::uint8_t* out, std::size_t width);
 std::size_t DoubleRowAvx2(const std::uint8_t* in, std::uint8_t* out, std::size_t width);
+// The same with stores that go past the caches (non-temporal); out must lie
+// on a 16-byte (SSE2) or 32-byte (AVX2) boundary. FenceStoresSse2 orders
+// those stores before every later store, so that another thread that takes
+// the picture after a lock sees them.
+std::size_t DoubleRowPastCachesSse2(const std::uint8_t* in, std::uint8_t* out, std::size_t width);
+std::size_t DoubleRowPastCachesAvx2(const std::uint8_t* in, std::uint8_t* out, std::size_t width);
+void FenceStoresSse2();
 // 32-bit source column r fills destination columns runStart[r] ... runStart[r + 1] - 1,
 // for r below runs; returns the first column not done (the caller finishes the row).
 std::size_t FillRunsSse2(const std::uint8_t* in, std::uint8_t* out, const std::uint16_t* runStart,

@@ -16,17 +16,40 @@ std::size_t InvertRowSse2(std::uint8_t* row, std::size_t pixels) {
     return InvertRowKernel<Sse2>(row, pixels);
 }
 
-std::size_t DoubleRowSse2(const std::uint8_t* in, std::uint8_t* out, std::size_t width) {
+namespace {
+
+// Past the caches the stores must lie on 16-byte boundaries.
+template <bool PastCaches>
+std::size_t DoubleRow(const std::uint8_t* in, std::uint8_t* out, std::size_t width) {
+    const auto store = [](std::uint8_t* to, __m128i value) {
+        if constexpr (PastCaches) {
+            _mm_stream_si128(reinterpret_cast<__m128i*>(to), value);
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), value);
+        }
+    };
     std::size_t j = 0;
     for (; j + 8 <= width; j += 8) {
         // Source pixels j / 2 ... j / 2 + 3, each written twice.
         const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * j));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j),
-                         _mm_unpacklo_epi32(pixels, pixels));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j + 16),
-                         _mm_unpackhi_epi32(pixels, pixels));
+        store(out + 4 * j, _mm_unpacklo_epi32(pixels, pixels));
+        store(out + 4 * j + 16, _mm_unpackhi_epi32(pixels, pixels));
     }
     return j;
+}
+
+} // namespace
+
+std::size_t DoubleRowSse2(const std::uint8_t* in, std::uint8_t* out, std::size_t width) {
+    return DoubleRow<false>(in, out, width);
+}
+
+std::size_t DoubleRowPastCachesSse2(const std::uint8_t* in, std::uint8_t* out, std::size_t width) {
+    return DoubleRow<true>(in, out, width);
+}
+
+void FenceStoresSse2() {
+    _mm_sfence();
 }
 
 std::size_t FillRunsSse2(const std::uint8_t* in, std::uint8_t* out, const std::uint16_t* runStart,

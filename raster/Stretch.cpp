@@ -47,14 +47,38 @@ void GatherRow(std::size_t bytes, const std::uint8_t* in, std::uint8_t* out,
     }
 }
 
-// Every source pixel twice: column j takes source column j / 2.
-void DoubleRow(const std::uint8_t* in, std::uint8_t* out, std::size_t width) {
-    std::size_t j =
-        Detail::ActiveSimd() == Detail::SimdLevel::Avx2 ? Detail::DoubleRowAvx2(in, out, width) : 0;
-    j += Detail::DoubleRowSse2(in + 2 * j, out + 4 * j, width - j);
-    for (std::size_t k = j; k < width; ++k) {
+// Columns from..width - 1 of a doubled row, one by one.
+void DoubleColumns(const std::uint8_t* in, std::uint8_t* out, std::size_t from, std::size_t width) {
+    for (std::size_t k = from; k < width; ++k) {
         std::memcpy(out + 4 * k, in + 4 * (k / 2), 4);
     }
+}
+
+// The doubling past the caches, from the first column whose store lies on
+// the vector's boundary; that column must be even, so the row's start must
+// lie on 8 bytes. Answers the columns done, 0 when it cannot start.
+std::size_t DoubleRowPastCaches(const std::uint8_t* in, std::uint8_t* out, std::size_t width) {
+    const bool avx2 = Detail::ActiveSimd() == Detail::SimdLevel::Avx2;
+    const std::size_t boundary = avx2 ? 32 : 16;
+    const auto address = reinterpret_cast<std::uintptr_t>(out);
+    if (address % 8 != 0) {
+        return 0;
+    }
+    const std::size_t head = std::min(width, (boundary - address % boundary) % boundary / 4);
+    DoubleColumns(in, out, 0, head);
+    return head + (avx2 ? Detail::DoubleRowPastCachesAvx2 : Detail::DoubleRowPastCachesSse2)(
+                      in + 2 * head, out + 4 * head, width - head);
+}
+
+// Every source pixel twice: column j takes source column j / 2.
+void DoubleRow(const std::uint8_t* in, std::uint8_t* out, std::size_t width, bool pastCaches) {
+    std::size_t j = pastCaches ? DoubleRowPastCaches(in, out, width) : 0;
+    if (j == 0) {
+        j = Detail::ActiveSimd() == Detail::SimdLevel::Avx2 ? Detail::DoubleRowAvx2(in, out, width)
+                                                            : 0;
+        j += Detail::DoubleRowSse2(in + 2 * j, out + 4 * j, width - j);
+    }
+    DoubleColumns(in, out, j, width);
 }
 
 // Each source column over its run.
@@ -132,6 +156,8 @@ bool Stretch(const PixelBuffer& source, PixelBuffer& destination) {
     const std::size_t width = destination.width;
     const std::size_t rowBytes = RowBytes(destination);
     const bool vector = Detail::ActiveSimd() != Detail::SimdLevel::None;
+    // Only the vector doubling has stores past the caches.
+    const bool pastCaches = vector && destination.storesPastCaches != 0;
 
     std::uint16_t table[kTableColumns + 1];
     std::size_t runs = 0;
@@ -158,7 +184,7 @@ bool Stretch(const PixelBuffer& source, PixelBuffer& destination) {
             break;
         case RowPlan::Double:
             for (made = 0; made < rows; ++made) {
-                DoubleRow(in, out + made * pitch, width);
+                DoubleRow(in, out + made * pitch, width, pastCaches);
             }
             break;
         case RowPlan::Runs:
@@ -176,6 +202,9 @@ bool Stretch(const PixelBuffer& source, PixelBuffer& destination) {
         }
         i += rows;
         out += rows * pitch;
+    }
+    if (pastCaches && plan == RowPlan::Double) {
+        Detail::FenceStoresSse2();
     }
     return true;
 }

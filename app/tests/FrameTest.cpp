@@ -393,15 +393,20 @@ TEST(ComposeFrameIntoTest, DrawsComposeFramesPictureAndPutsTheSourceBack) {
                                                   << ", " << lens->Name());
                 const CursorReport report = Report(Pellomarck::Pointer, row.x, row.y);
                 const CursorReport* given = row.withReport ? &report : nullptr;
-                Raster::Fill(target, 0x00ABCDEFu);
                 ASSERT_TRUE(Raster::Copy(desktop, expected));
                 ASSERT_TRUE(ComposeFrame(inPlace, bounds, colour, given, &expected, lens.get()));
-                ASSERT_TRUE(
-                    ComposeFrameInto(into, bounds, colour, given, desktop, target, lens.get()));
-                EXPECT_EQ(std::memcmp(target.bits, expected.bits, target.size), 0);
-                EXPECT_TRUE(std::equal(desktopBefore.begin(), desktopBefore.end(), desktop.bits));
-                EXPECT_EQ(into.focusPoint.x, inPlace.focusPoint.x);
-                EXPECT_EQ(into.focusPoint.y, inPlace.focusPoint.y);
+                // Drawn past the caches (a swept desktop) or not, alike.
+                for (const std::uint8_t swept : {0, 1}) {
+                    Raster::Fill(target, 0x00ABCDEFu);
+                    desktop.sweptCaches = swept;
+                    ASSERT_TRUE(
+                        ComposeFrameInto(into, bounds, colour, given, desktop, target, lens.get()));
+                    EXPECT_EQ(std::memcmp(target.bits, expected.bits, target.size), 0);
+                    EXPECT_TRUE(
+                        std::equal(desktopBefore.begin(), desktopBefore.end(), desktop.bits));
+                    EXPECT_EQ(into.focusPoint.x, inPlace.focusPoint.x);
+                    EXPECT_EQ(into.focusPoint.y, inPlace.focusPoint.y);
+                }
             }
         }
     }
@@ -417,6 +422,43 @@ TEST(ComposeFrameIntoTest, DrawsComposeFramesPictureAndPutsTheSourceBack) {
     for (Raster::PixelBuffer* buffer : {&desktop, &target, &expected, &small}) {
         Raster::Release(*buffer);
     }
+}
+
+// The lens writes the target past the caches for the first frame drawn
+// from a desktop its update swept, and only then; the target keeps its own
+// hint afterwards.
+TEST(ComposeFrameIntoTest, AsksForStoresPastTheCachesAfterASweptDesktop) {
+    class HintLens : public RecordingLens {
+    public:
+        bool RenderInto(const Raster::PixelBuffer&, Raster::PixelBuffer& target, int,
+                        int) override {
+            hints.push_back(target.storesPastCaches);
+            return true;
+        }
+        std::vector<std::uint8_t> hints;
+    };
+    Raster::PixelBuffer desktop{};
+    Raster::PixelBuffer target{};
+    ASSERT_TRUE(Raster::Allocate(desktop, 32, 8, 8, true));
+    ASSERT_TRUE(Raster::Allocate(target, 32, 8, 8, true));
+    FrameState state;
+    HintLens lens;
+    const FocusBounds bounds{0, 0, 8, 8};
+    const CursorReport report = Report(Pellomarck::Pointer, 3, 3);
+    desktop.sweptCaches = 1;
+    for (int frame = 0; frame < 2; ++frame) {
+        ASSERT_TRUE(
+            ComposeFrameInto(state, bounds, Raster::kNoEffect, &report, desktop, target, &lens));
+        EXPECT_EQ(desktop.sweptCaches, 0);
+        EXPECT_EQ(target.storesPastCaches, 0);
+    }
+    target.storesPastCaches = 1; // kept when the desktop was not swept
+    ASSERT_TRUE(
+        ComposeFrameInto(state, bounds, Raster::kNoEffect, &report, desktop, target, &lens));
+    EXPECT_EQ(target.storesPastCaches, 1);
+    EXPECT_EQ(lens.hints, (std::vector<std::uint8_t>{1, 0, 0}));
+    Raster::Release(desktop);
+    Raster::Release(target);
 }
 
 } // namespace

@@ -193,6 +193,48 @@ TEST(DesktopCopy, ChangeIsReportedOnlyWhenBytesDiffer) {
     EXPECT_TRUE(copy.CopyRegions(surface.Image(), &region, 1));
 }
 
+// An update that went over the whole area marks the picture, whatever it
+// found; a smaller one leaves the mark as it was, for a frame to clear.
+TEST(DesktopCopy, MarksThePictureSweptByAnUpdateOverItsWholeArea) {
+    const Surface surface(8, 6);
+    struct Case {
+        const char* update;
+        std::vector<Raster::Rect> regions;
+        std::vector<SurfaceMove> moves;
+        bool marks;
+    };
+    const Case cases[] = {
+        {"whole region", {{0, 0, 8, 6}}, {}, true},
+        {"two halves", {{0, 0, 8, 3}, {0, 3, 8, 6}}, {}, true},
+        {"a row short", {{0, 0, 8, 5}}, {}, false},
+        {"outside, so not copied", {{0, 0, 9, 6}}, {}, false},
+        {"whole move", {}, {{0, 0, {0, 0, 8, 6}}}, true},
+        {"move a row short", {}, {{0, 1, {0, 0, 8, 5}}}, false},
+        {"a scroll: the move and the row it uncovers",
+         {{0, 5, 8, 6}},
+         {{0, 1, {0, 0, 8, 5}}},
+         true},
+    };
+    for (const Case& c : cases) {
+        DesktopCopy copy;
+        ASSERT_TRUE(copy.Reset(8, 6, SurfaceRotation::Quarter));
+        EXPECT_FALSE(copy.Picture().sweptCaches);
+        copy.Update(surface.Image(), c.moves.data(), c.moves.size(), c.regions.data(),
+                    c.regions.size());
+        EXPECT_EQ(copy.Picture().sweptCaches != 0, c.marks) << c.update;
+    }
+    DesktopCopy copy;
+    ASSERT_TRUE(copy.Reset(8, 6, SurfaceRotation::None));
+    const SurfaceMove scroll{0, 1, {0, 0, 8, 5}};
+    const Raster::Rect uncovered{0, 5, 8, 6};
+    copy.Move(&scroll, 1); // the scroll's two parts as two updates
+    copy.CopyRegions(surface.Image(), &uncovered, 1);
+    EXPECT_FALSE(copy.Picture().sweptCaches);
+    copy.CopyAll(surface.Image());
+    copy.CopyRegions(surface.Image(), &uncovered, 1);
+    EXPECT_TRUE(copy.Picture().sweptCaches);
+}
+
 TEST(DesktopCopy, ReportsOutsideTheSurfaceDoNotFit) {
     DesktopCopy copy;
     const Raster::Rect inside{0, 0, 8, 6};

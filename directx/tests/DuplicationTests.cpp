@@ -330,6 +330,36 @@ TEST_F(Duplicating, DesktopIsLentWithoutMakingTheWorkingPicture) {
     EXPECT_EQ(lease.Desktop(), nullptr);
 }
 
+// The lent desktop is marked swept by a frame that went over its whole
+// area (the first, full copy; a scroll: a move and the rows it uncovered)
+// and not by a small change, after a frame drawn from it cleared the mark.
+TEST_F(Duplicating, LentDesktopIsMarkedSweptByFramesOverItsWholeArea) {
+    DuplicationCapture capture(system.Entries());
+    ASSERT_TRUE(capture.Create());
+    Image desktop = Random();
+    Deliver(desktop);
+    Frame small;
+    desktop.Fill({5, 6, 7, 8}, 0xFF123456);
+    small.image = desktop;
+    small.regions = {{5, 6, 7, 8}};
+    Frame scroll;
+    scroll.moves = {{{0, 4}, {0, 0, LONG(kWidth), LONG(kHeight) - 4}}};
+    desktop.Move(scroll.moves.back());
+    scroll.regions = {{0, LONG(kHeight) - 4, LONG(kWidth), LONG(kHeight)}};
+    desktop.Fill(scroll.regions.back(), 0xFF654321);
+    scroll.image = desktop;
+    duplication.frames.push_back(std::move(small));
+    duplication.frames.push_back(std::move(scroll));
+    for (const bool swept : {true, false, true}) {
+        CaptureLease lease = capture.Acquire();
+        Raster::PixelBuffer* lent = lease.Desktop();
+        ASSERT_NE(lent, nullptr);
+        EXPECT_EQ(lent->sweptCaches != 0, swept);
+        lent->sweptCaches = 0; // as a frame drawn from it leaves it
+    }
+    EXPECT_EQ(Pixels(capture.Acquire().Desktop()), desktop.pixels);
+}
+
 TEST_F(Duplicating, RegionsThatDoNotFitTheBufferGiveAFullCopyAndGrowIt) {
     DuplicationCapture capture(system.Entries());
     ASSERT_TRUE(capture.Create());

@@ -362,8 +362,17 @@ TEST_P(MagnifyingLensTest, FrameRecordShorterThanItsRowsIsLeftAlone) {
         byte = static_cast<std::uint8_t>(random());
     }
     const std::vector<std::uint8_t> before = memory;
-    Raster::PixelBuffer frame{
-        memory.data(), kWidth, kHeight, kPitch, 32, 4, static_cast<std::uint32_t>(stated), 1, 1};
+    Raster::PixelBuffer frame{memory.data(),
+                              kWidth,
+                              kHeight,
+                              kPitch,
+                              32,
+                              4,
+                              static_cast<std::uint32_t>(stated),
+                              1,
+                              1,
+                              0,
+                              0};
     EXPECT_TRUE(lens->Render(frame, 150, 125));
     EXPECT_TRUE(memory == before);
 }

@@ -29,6 +29,8 @@ void ExpectEmpty(const PixelBuffer& buffer) {
     EXPECT_EQ(buffer.bytesPerPixel, 0);
     EXPECT_EQ(buffer.size, 0u);
     EXPECT_EQ(buffer.borrowed, 0);
+    EXPECT_EQ(buffer.sweptCaches, 0);
+    EXPECT_EQ(buffer.storesPastCaches, 0);
 }
 
 struct AllocateCase {
@@ -163,7 +165,7 @@ TEST(PixelBufferWrap, NullMemoryGivesABufferWithoutPixels) {
 
 TEST(PixelBufferLifetime, ClearKeepsOpaqueAndFreesNothing) {
     std::uint8_t memory[16] = {};
-    PixelBuffer buffer{memory, 2, 2, 8, 32, 4, 16, 1, 1};
+    PixelBuffer buffer{memory, 2, 2, 8, 32, 4, 16, 1, 1, 1, 1};
     Clear(buffer);
     ExpectEmpty(buffer);
     EXPECT_EQ(buffer.opaque, 1);

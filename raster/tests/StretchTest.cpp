@@ -156,8 +156,9 @@ TEST(Stretch, RowsWiderThanTheColumnTableEqualTheReference) {
 }
 
 // The doubling makes every destination row of a source row itself, however
-// many there are (the vertical ratio need not be two), rows padded or not,
-// at every vector level.
+// many there are (the vertical ratio need not be two), rows padded or not
+// (rows starting on any 4 bytes of a 32-byte line), at every vector level,
+// stored past the caches or not.
 TEST(Stretch, DoublingAcrossAnyRowCountEqualsTheReference) {
     std::mt19937 random(6);
     struct Case {
@@ -166,20 +167,24 @@ TEST(Stretch, DoublingAcrossAnyRowCountEqualsTheReference) {
         std::uint16_t height;
         std::uint16_t padding;
     };
-    const Case cases[] = {
-        {960, 4, 4, 0}, {960, 4, 8, 0}, {37, 3, 9, 12}, {8, 2, 11, 4}, {1920, 3, 16, 64}};
+    const Case cases[] = {{960, 4, 4, 0},    {960, 4, 8, 0}, {37, 3, 9, 12},  {8, 2, 11, 4},
+                          {1920, 3, 16, 64}, {40, 4, 8, 8},  {41, 2, 16, 12}, {2, 2, 4, 8}};
     for (const Detail::SimdLevel level : Testing::SimdLevels()) {
         const Testing::SimdPass pass(level);
         for (const Case& c : cases) {
-            const std::uint16_t width = 2 * c.sourceWidth;
-            const TestBuffer source =
-                RandomBuffer(random, 32, c.sourceWidth, c.sourceHeight, c.sourceWidth * 4 + 4);
-            TestBuffer fast(32, width, c.height, width * 4 + c.padding, 0xEE);
-            TestBuffer plain = fast;
-            ASSERT_TRUE(Stretch(*source, *fast));
-            ASSERT_TRUE(Reference::Stretch(*source, *plain));
-            ASSERT_EQ(fast.Bytes(), plain.Bytes()) << c.sourceWidth << " x " << c.sourceHeight
-                                                   << " into " << width << " x " << c.height;
+            for (const std::uint8_t pastCaches : {0, 1}) {
+                const std::uint16_t width = 2 * c.sourceWidth;
+                const TestBuffer source =
+                    RandomBuffer(random, 32, c.sourceWidth, c.sourceHeight, c.sourceWidth * 4 + 4);
+                TestBuffer fast(32, width, c.height, width * 4 + c.padding, 0xEE);
+                TestBuffer plain = fast;
+                fast->storesPastCaches = pastCaches;
+                ASSERT_TRUE(Stretch(*source, *fast));
+                ASSERT_TRUE(Reference::Stretch(*source, *plain));
+                ASSERT_EQ(fast.Bytes(), plain.Bytes())
+                    << c.sourceWidth << " x " << c.sourceHeight << " into " << width << " x "
+                    << c.height << (pastCaches ? ", past the caches" : "");
+            }
         }
     }
 }
