@@ -36,10 +36,6 @@ constexpr UINT kTrayRetryMilliseconds = 3000;
 constexpr UINT kDisplayRetryMilliseconds = 250;
 constexpr DWORD kDisplayRetryLimit = 5000;
 
-HANDLE ManualResetEvent() {
-    return CreateEventW(nullptr, TRUE, FALSE, nullptr);
-}
-
 // Shown instead of the overlay message when Windows scales the program.
 constexpr const wchar_t* kScaledByWindowsText =
     L"Windows is scaling Glimra, so its picture cannot match the screen.\n\n"
@@ -110,8 +106,7 @@ void StoreSmoothing(Raster::Smoothing& word, std::uint32_t value) {
 } // namespace
 
 App::App(HINSTANCE instance, Orvex::DirectX::DuplicationMaker makeDuplication)
-    : instance(instance), frameGate(ManualResetEvent()), frameIdle(ManualResetEvent()),
-      makeDuplication(makeDuplication) {
+    : instance(instance), makeDuplication(makeDuplication) {
     trayIcon.emplace();
     colourDepth.emplace();
     controls.emplace();
@@ -202,9 +197,6 @@ void App::OnCreate() {
     renderThread.SetPriority(THREAD_PRIORITY_LOWEST);
     renderThread.Resume();
 
-    SetEvent(frameIdle.Get());
-    ResetEvent(frameGate.Get());
-
     CreateControls();
 
     SelectLens(kFullscreen);
@@ -275,8 +267,7 @@ void App::SelectLens(int index) {
     if (index < 0 || index >= kLensModeCount) {
         return;
     }
-    ResetEvent(frameGate.Get());
-    WaitForSingleObject(frameIdle.Get(), INFINITE);
+    frameGate.CloseAndAwaitIdle();
     // No frame uses the lens until the gate opens again.
     delete lens.exchange(nullptr);
     LensPtr next = CreateLens(index);
@@ -289,7 +280,7 @@ void App::SelectLens(int index) {
     lens.store(next.release());
     // Frames stay paused while the display is being rebuilt.
     if (display == DisplayState::Ready) {
-        SetEvent(frameGate.Get());
+        frameGate.Open();
     }
 }
 
@@ -300,8 +291,7 @@ void App::OnDisplayChange() {
         return;
     }
     renderThread.MonitorsChanged();
-    ResetEvent(frameGate.Get());
-    WaitForSingleObject(frameIdle.Get(), INFINITE);
+    frameGate.CloseAndAwaitIdle();
     // A burst of changes keeps the time of the first failure.
     if (display == DisplayState::Ready) {
         display = DisplayState::Rebuilding;
@@ -315,7 +305,7 @@ void App::TryRebuildDisplay() {
     if (failure == nullptr) {
         display = DisplayState::Ready;
         KillTimer(hwnd, kDisplayRetryTimer);
-        SetEvent(frameGate.Get());
+        frameGate.Open();
         return;
     }
     // The output went with the old display and no new one shows: the user
@@ -369,8 +359,7 @@ void App::OnCaptureSeesOutput() {
     if (shuttingDown || display != DisplayState::Ready) {
         return;
     }
-    ResetEvent(frameGate.Get());
-    WaitForSingleObject(frameIdle.Get(), INFINITE);
+    frameGate.CloseAndAwaitIdle();
     bool kept = false;
     {
         Orvex::Core::CriticalSectionHeld held(captureLock);
@@ -388,7 +377,7 @@ void App::OnCaptureSeesOutput() {
     }
     renderThread.PictureLost();
     CheckExclusion();
-    SetEvent(frameGate.Get());
+    frameGate.Open();
 }
 
 bool App::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -495,12 +484,11 @@ void App::RecapturePointers() {
         return;
     }
     savedCursors.Save();
-    const bool framesRunning = WaitForSingleObject(frameGate.Get(), 0) == WAIT_OBJECT_0;
-    ResetEvent(frameGate.Get());
-    WaitForSingleObject(frameIdle.Get(), INFINITE);
+    const bool framesRunning = frameGate.IsOpen();
+    frameGate.CloseAndAwaitIdle();
     renderThread.SetPointers(std::move(pointers));
     if (framesRunning) {
-        SetEvent(frameGate.Get());
+        frameGate.Open();
     }
     if (!systemCursorsShown) {
         HideSystemCursors(instance);
@@ -565,7 +553,7 @@ void App::OnShortcut(WPARAM code) {
         StepLensMode(+1);
         break;
     case Pellomarck::Back:
-        ResetEvent(frameGate.Get());
+        frameGate.Close();
         PostQuitMessage(0);
         break;
     case Pellomarck::PageUp:
@@ -703,7 +691,7 @@ bool App::AwaitShown() {
 
 void App::StopPumping(Orvex::Core::Thread::BaseThread& thread) {
     if (thread.GetThreadHandle() != nullptr && thread.IsBusy()) {
-        SetEvent(thread.GetStopEvent());
+        thread.RequestStop();
         const HANDLE idle = thread.GetIdleEvent();
         while (MsgWaitForMultipleObjects(1, &idle, FALSE, INFINITE, QS_SENDMESSAGE) ==
                WAIT_OBJECT_0 + 1) {
@@ -743,8 +731,8 @@ App::~App() {
     // then only briefly: it is let go, never terminated.
     focusTracker.Stop(kFocusWorkerWaitMilliseconds);
     // The controls (last declared first), then the display mode saved at
-    // construction, the tray icon (already removed), the output and the
-    // capture, the lens and the frame events.
+    // construction, the tray icon (already removed), the output, the capture
+    // and the lens.
     desktopSwitchNotification.reset();
     sessionNotification.reset();
     controlsReady = false;
@@ -754,8 +742,6 @@ App::~App() {
     framePath.output.reset();
     framePath.capture.reset();
     delete lens.exchange(nullptr);
-    frameIdle.Reset();
-    frameGate.Reset();
     // The render thread, the hook thread (which unloads the library) and the
     // window go with the members and the base, in that order.
 }

@@ -94,8 +94,7 @@ private:
     void SetRefreshMessage(UINT message) override { refreshMessage.store(message); }
 
     // RenderThreadOwner
-    HANDLE FrameGate() const override { return frameGate.Get(); }
-    HANDLE FrameIdle() const override { return frameIdle.Get(); }
+    FrameGate& Gate() override { return frameGate; }
     bool HasCursorPoll() const override;
     const Pellomarck::CursorReport* PollCursor(DWORD milliseconds) override;
     DWORD PollMilliseconds() const override;
@@ -158,12 +157,12 @@ private:
     HINSTANCE instance;
     bool startupOk = true;
     HookThread hookThread;
+    // Outlives the render thread, which passes it.
+    FrameGate frameGate;
     RenderThread renderThread;
     // Keyboard focus and carets reported for assistive technology.
     Focus::FocusTracker focusTracker;
     std::atomic<bool> followsFocus{false};
-    Orvex::Core::UniqueHandle frameGate;
-    Orvex::Core::UniqueHandle frameIdle;
     std::atomic<UINT> refreshMessage{0};
     SavedSystemCursors savedCursors;
     bool systemCursorsShown = false;

@@ -141,16 +141,13 @@ RenderThread::WithFocusNews(const Pellomarck::CursorReport* report) {
 
 void RenderThread::Turn() {
     RenderThreadOwner& app = Owner();
+    FrameGate& gate = app.Gate();
     // A gate the last frame found closed is waited for; a stop request ends
-    // the wait at once. One it found open is checked once this frame is
-    // busy (below), which is the check that counts: each is a call into
-    // the system, and at rest frames come ten times a second.
-    if (!gateWasOpen) {
-        const HANDLE gateOrStop[2] = {app.FrameGate(), GetStopEvent()};
-        if (WaitForMultipleObjects(2, gateOrStop, FALSE, INFINITE) != WAIT_OBJECT_0) {
-            NoteStop();
-            return;
-        }
+    // the wait at once. One it found open is entered again once this frame
+    // has its report (below), which is the pass that counts.
+    if (!gateWasOpen && !gate.AwaitOpen(GetStopEvent())) {
+        NoteStop();
+        return;
     }
     // Without the library the frame waits as long itself, so frames do not spin.
     const Pellomarck::CursorReport* report = nullptr;
@@ -179,15 +176,12 @@ void RenderThread::Turn() {
     }
     report = WithFocusNews(report);
     const std::int64_t taken = Microseconds();
-    ResetEvent(app.FrameIdle());
     // A switch that closed the gate while this frame polled found the frame
     // idle and may be replacing the lens, the capture or the output now. A
-    // stop request is seen by the same call, and the frame then draws
-    // nothing; a failed wait ends the thread as RunLoop's own check would.
-    const HANDLE stopOrGate[2] = {GetStopEvent(), app.FrameGate()};
-    const DWORD found = WaitForMultipleObjects(2, stopOrGate, FALSE, 0);
-    gateWasOpen = found == WAIT_OBJECT_0 + 1;
-    stopSeen = !gateWasOpen && found != WAIT_TIMEOUT;
+    // frame asked to stop draws nothing either.
+    const bool entered = gate.Enter();
+    stopSeen = StopRequested();
+    gateWasOpen = entered && !stopSeen;
     Orvex::DirectX::CaptureLease lease;
     if (gateWasOpen) {
         lease = app.CaptureScreen();
@@ -223,7 +217,7 @@ void RenderThread::Turn() {
         pacing.Unknown();
     }
     lease.End();
-    SetEvent(app.FrameIdle());
+    gate.Leave();
     SwitchToThread();
 }
 

@@ -6,6 +6,7 @@
 #include "app/ExclusionCheck.h"
 #include "app/FocusNews.h"
 #include "app/Frame.h"
+#include "app/FrameGate.h"
 #include "app/FramePacing.h"
 #include "app/FrameRest.h"
 #include "app/MonitorLayout.h"
@@ -27,10 +28,9 @@ namespace Dededid {
 // from the render thread.
 class RenderThreadOwner {
 public:
-    // Manual-reset events: frames start only while the gate is open; idle is
-    // signalled whenever no frame uses the lens.
-    virtual HANDLE FrameGate() const = 0;
-    virtual HANDLE FrameIdle() const = 0;
+    // The gate each frame enters once it has its report; only a frame that
+    // found it open uses the lens, the capture and the output.
+    virtual FrameGate& Gate() = 0;
     // Waits up to milliseconds for news from the hook library (and, where
     // the owner can, from the focus slot). Answers false when the library
     // cannot be asked (then the frame waits itself).
@@ -39,8 +39,7 @@ public:
     // How long a frame waits for news before it captures (the capture's word).
     virtual DWORD PollMilliseconds() const = 0;
     // The screen, lent until the lease ends; an empty lease: nothing captured.
-    // Asked only by a frame that is busy (FrameIdle reset) and found the
-    // gate open after that.
+    // Asked only by a frame that entered the gate while it was open.
     virtual Orvex::DirectX::CaptureLease CaptureScreen() = 0;
     // True only when the output took the frame and shows it.
     virtual bool PresentFrame(const Raster::PixelBuffer& frame) = 0;
@@ -129,8 +128,8 @@ public:
     static constexpr DWORD kNoPictureMilliseconds = 1000;
 
 protected:
-    // Turns until a frame has seen the stop request: each frame's check of
-    // the gate asks for it in the same call.
+    // Turns until a frame has seen the stop request: each frame reads it
+    // right after entering the gate.
     void RunLoop() override;
 
 private:
@@ -139,7 +138,7 @@ private:
     void NoteStop();
     void WatchCrossing(const Pellomarck::CursorReport& report);
     // Draws and presents the frame unless it rests (its picture would be the
-    // one shown). The frame is marked busy and the gate was open.
+    // one shown). The frame entered the gate while it was open.
     // True when it presented.
     bool Compose(RenderThreadOwner& app, const Pellomarck::CursorReport* report,
                  Orvex::DirectX::CaptureLease& lease);
@@ -195,7 +194,7 @@ private:
     Point cursorShownAt{0, 0};
     bool cursorKnown = false;
     std::atomic<bool> cursorStale{false};
-    // What the last frame found at the gate once it was busy.
+    // What the last frame found when it entered the gate.
     bool gateWasOpen = false;
     bool stopSeen = false; // by this run's last frame
 };

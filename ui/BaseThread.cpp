@@ -11,7 +11,7 @@ BaseThread::~BaseThread() {
         if (awaitingResume) {
             DiscardUnstartedThread();
         } else if (IsBusy()) {
-            SetEvent(stopEvent.Get());
+            RequestStop();
             // Termination completes asynchronously: wait for it, so that the
             // thread runs no more code on this object once it is freed.
             if (TerminateThread(thread.Get(), 0)) {
@@ -34,6 +34,7 @@ bool BaseThread::Start(void* newOwner, DWORD creationFlags) {
     // The old run keeps its own owner until it has ended.
     Stop();
     owner = newOwner;
+    stopRequested.store(false, std::memory_order_release);
     ResetEvent(stopEvent.Get());
     const bool suspended = (creationFlags & CREATE_SUSPENDED) != 0;
     // A thread that runs at once counts as busy from the moment it exists,
@@ -58,10 +59,15 @@ void BaseThread::Stop() {
     if (awaitingResume) {
         DiscardUnstartedThread();
     } else if (IsBusy()) {
-        SetEvent(stopEvent.Get());
+        RequestStop();
         WaitForSingleObject(idleEvent.Get(), INFINITE);
     }
     thread.Reset();
+}
+
+void BaseThread::RequestStop() {
+    stopRequested.store(true, std::memory_order_release);
+    SetEvent(stopEvent.Get());
 }
 
 void BaseThread::SetPriority(int priority) {

@@ -9,6 +9,7 @@
 
 #include "ui/UniqueHandle.h"
 
+#include <atomic>
 #include <windows.h>
 
 namespace Orvex::Core::Thread {
@@ -31,6 +32,8 @@ public:
     // suspended and never resumed has run nothing; it is let go and ends
     // before running any of its operations.
     void Stop();
+    // Asks a running thread to stop without waiting for it (what Stop asks).
+    void RequestStop();
 
     void SetPriority(int priority);
 
@@ -45,6 +48,9 @@ public:
 
     // True while a run is in progress (idleEvent unsignalled).
     bool IsBusy() const;
+    // Whether RequestStop or Stop asked this run to stop, read without a
+    // call into the system.
+    bool StopRequested() const { return stopRequested.load(std::memory_order_acquire); }
 
 protected:
     virtual void OnStart() {}
@@ -72,6 +78,8 @@ private:
     bool awaitingResume = false;
     // Set while a never-resumed thread is let run only to end at once.
     volatile LONG discardRun = 0;
+    // Set with stopEvent, cleared with it by Start.
+    std::atomic<bool> stopRequested{false};
 };
 
 } // namespace Orvex::Core::Thread

@@ -269,6 +269,7 @@ protected:
         ASSERT_TRUE(installed);
         ASSERT_TRUE(tracker.Start(0, loader.MouseButtonTime));
         ASSERT_TRUE(Raster::Allocate(screen, 32, 64, 48, true));
+        gate.Open();
         ASSERT_TRUE(frames.Start(*this, 0));
         ASSERT_TRUE(PointerLeadsTo(POINT{100, 100}));
     }
@@ -279,7 +280,7 @@ protected:
         SetEvent(hooksStop);
         hooks.join();
         Raster::Release(screen);
-        for (HANDLE h : {gate, idle, rendered, hooksReady, hooksStop}) {
+        for (HANDLE h : {rendered, hooksReady, hooksStop}) {
             CloseHandle(h);
         }
     }
@@ -338,8 +339,7 @@ protected:
     }
 
     // RenderThreadOwner
-    HANDLE FrameGate() const override { return gate; }
-    HANDLE FrameIdle() const override { return idle; }
+    FrameGate& Gate() override { return gate; }
     bool HasCursorPoll() const override { return true; }
     // As the application polls: news of the slot ends the library's wait.
     const Pellomarck::CursorReport* PollCursor(DWORD milliseconds) override {
@@ -354,8 +354,7 @@ protected:
     Raster::ColourEffect CursorColour() const override { return Raster::kNoEffect; }
     bool ReadFocusNews(Focus::FocusNews& news) const override { return tracker.Read(news); }
 
-    HANDLE gate = CreateEventW(nullptr, TRUE, TRUE, nullptr);
-    HANDLE idle = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    FrameGate gate;
     HANDLE rendered = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     HANDLE hooksReady = nullptr;
     HANDLE hooksStop = nullptr;

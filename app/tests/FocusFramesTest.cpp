@@ -45,18 +45,18 @@ class SlicedPoll : public ::testing::Test, public RenderThreadOwner {
     friend struct SlicedPollCapture;
 
 protected:
-    void SetUp() override { ASSERT_TRUE(Raster::Allocate(screen, 32, 8, 8, true)); }
+    void SetUp() override {
+        ASSERT_TRUE(Raster::Allocate(screen, 32, 8, 8, true));
+        gate.Open();
+    }
     void TearDown() override {
         frames.Stop();
         Raster::Release(screen);
-        for (HANDLE h : {gate, idle, twoFrames}) {
-            CloseHandle(h);
-        }
+        CloseHandle(twoFrames);
     }
 
     // RenderThreadOwner
-    HANDLE FrameGate() const override { return gate; }
-    HANDLE FrameIdle() const override { return idle; }
+    FrameGate& Gate() override { return gate; }
     bool HasCursorPoll() const override { return true; }
     const Pellomarck::CursorReport* PollCursor(DWORD milliseconds) override {
         askedFor.push_back(milliseconds);
@@ -89,8 +89,7 @@ protected:
     // of the second frame.
     static constexpr std::size_t kNewsAtPoll = 13;
 
-    HANDLE gate = CreateEventW(nullptr, TRUE, TRUE, nullptr);
-    HANDLE idle = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    FrameGate gate;
     HANDLE twoFrames = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     Pellomarck::CursorReport quiet{};
     Raster::PixelBuffer screen{};
@@ -118,7 +117,7 @@ Raster::PixelBuffer* SlicedPollCapture::LeasePicture() {
 
 void SlicedPollCapture::EndLease() {
     if (test.pollsPerFrame.size() == 2) {
-        ResetEvent(test.gate); // no third frame
+        test.gate.Close(); // no third frame
         SetEvent(test.twoFrames);
     }
 }

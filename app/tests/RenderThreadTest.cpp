@@ -60,8 +60,6 @@ class FramePath : public ::testing::Test, public RenderThreadOwner {
 
 protected:
     void SetUp() override {
-        gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        idle = CreateEventW(nullptr, TRUE, TRUE, nullptr);
         presented = CreateEventW(nullptr, FALSE, FALSE, nullptr);
         pollReleased = CreateEventW(nullptr, TRUE, TRUE, nullptr);
         pollHeld = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -81,7 +79,7 @@ protected:
         Raster::Release(screen);
         Raster::Release(shown);
         Raster::Release(desktop);
-        for (HANDLE h : {gate, idle, presented, pollReleased, pollHeld}) {
+        for (HANDLE h : {presented, pollReleased, pollHeld}) {
             CloseHandle(h);
         }
     }
@@ -95,15 +93,16 @@ protected:
     // The lens switch of the application: close the gate, wait for the
     // frame in progress, replace the lens, open the gate.
     void Install(int mode) {
-        ResetEvent(gate);
-        if (!TestSupport::Await(idle, "the frame in progress to end before a lens switch")) {
+        gate.Close();
+        if (!gate.AwaitIdle(TestSupport::kAwaitMilliseconds)) {
+            ADD_FAILURE() << "the frame in progress did not end before a lens switch";
             return; // the frame may still use the lens
         }
         delete lens.exchange(nullptr);
         LensPtr next = CreateLens(mode);
         next->SetSettings(&settings);
         lens.store(next.release());
-        SetEvent(gate);
+        gate.Open();
     }
     // What the lens makes of the picture, worked out here on a copy.
     std::vector<std::uint8_t> Expected(int mode) {
@@ -156,8 +155,7 @@ protected:
     }
 
     // RenderThreadOwner
-    HANDLE FrameGate() const override { return gate; }
-    HANDLE FrameIdle() const override { return idle; }
+    FrameGate& Gate() override { return gate; }
     bool HasCursorPoll() const override { return withPoll; }
     DWORD PollMilliseconds() const override { return capture.PollMilliseconds(); }
     const Pellomarck::CursorReport* PollCursor(DWORD milliseconds) override {
@@ -194,7 +192,7 @@ protected:
     }
     bool AwaitShown() override {
         ++awaits;
-        if (WaitForSingleObject(idle, 0) != WAIT_TIMEOUT) {
+        if (!gate.Busy()) {
             ++awaitsWhileIdle;
         }
         return false;
@@ -225,8 +223,8 @@ protected:
     std::atomic<std::int32_t> movedX{kNotMoved}, movedY{0};
     std::atomic<bool> realPointer{false};
 
-    HANDLE gate = nullptr, idle = nullptr, presented = nullptr, pollReleased = nullptr,
-           pollHeld = nullptr;
+    FrameGate gate; // closed until the first lens is installed
+    HANDLE presented = nullptr, pollReleased = nullptr, pollHeld = nullptr;
     bool withPoll = true;
     Pellomarck::CursorReport report{};
     Raster::PixelBuffer screen{}, shown{};
@@ -347,8 +345,9 @@ TEST_F(FramePath, OutputThatLendsItsPictureIsDrawnStraightFromTheDesktop) {
 TEST_F(FramePath, ClosedGateStopsFramesAndStillLetsTheThreadEnd) {
     StartFrames(0);
     ASSERT_TRUE(NextPresent());
-    ResetEvent(gate);
-    ASSERT_TRUE(TestSupport::Await(idle, "the frame in progress to end at the closed gate"));
+    gate.Close();
+    ASSERT_TRUE(gate.AwaitIdle(TestSupport::kAwaitMilliseconds))
+        << "the frame in progress did not end at the closed gate";
     // A frame may have presented between NextPresent and the closing.
     ResetEvent(presented);
     const int captured = captures.load();
@@ -369,8 +368,8 @@ TEST_F(FramePath, FrameThatPassedTheGateBeforeASwitchLeavesTheLensAlone) {
     // Hold the next frame inside its poll, close the gate as a switch does.
     ResetEvent(pollReleased);
     ASSERT_EQ(WaitForSingleObject(pollHeld, 10000), WAIT_OBJECT_0);
-    ResetEvent(gate);
-    ASSERT_EQ(WaitForSingleObject(idle, 0), WAIT_OBJECT_0); // the switch would go ahead
+    gate.Close();
+    ASSERT_TRUE(gate.AwaitIdle(0)); // the switch would go ahead
     const int reads = lensReads.load();
     const int shownCount = presents.load();
     const int captured = captures.load();
@@ -378,7 +377,7 @@ TEST_F(FramePath, FrameThatPassedTheGateBeforeASwitchLeavesTheLensAlone) {
     // Asked to stop, the thread ends once the held frame has ended (a stop
     // does not cut a frame short); a thread that never gets there fails
     // here instead of hanging the test.
-    SetEvent(thread.GetStopEvent());
+    thread.RequestStop();
     ASSERT_TRUE(TestSupport::Await(thread.GetIdleEvent(), "the held frame to end"));
     EXPECT_EQ(lensReads.load(), reads);
     EXPECT_EQ(presents.load(), shownCount);
