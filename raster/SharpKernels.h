@@ -152,14 +152,14 @@ SharpBytes(typename V::Vector lowBase, typename V::Vector lowStep, typename V::V
 // 8) after, m + floor(-change / 8) before); a flat channel stays m. Sources
 // as MakeSharpVectorTaps.
 //
-// Both values are the middle one of raised, lowered and their neighbour, with
-// raised = m + up and lowered = m - down (up and down at least 0): the
-// neighbour above m holds raised at it, the one below holds lowered. At an
-// edge up is m's distance to the lower neighbour and down its distance to
-// the higher, which gives 2m - l and 2m - r where m lies between them, held
-// at r and l, and m where it does not (raised or lowered is m, and the
-// neighbour lies on the other's side); at a gradient they are the eighth
-// rounded down and up, in either direction.
+// Worked out as the middle of three: with raised = m + up and lowered =
+// m - down (up and down at least 0), after is the middle of raised, lowered
+// and r, before that of raised, lowered and l, so a neighbour above m holds
+// raised at it and one below holds lowered. At an edge up is m - min(l, r)
+// and down max(l, r) - m, which gives 2m - l and 2m - r where m lies between
+// l and r; where it does not, one of them is 0 and the neighbour lies on its
+// side, so the middle is m. At a gradient up and down are the eighth of
+// |r - l| rounded down and up, whichever way the slope runs.
 template <class V>
 [[gnu::always_inline]] inline void
 SharpTwiceBytes(typename V::Vector l, typename V::Vector m, typename V::Vector r,
@@ -306,6 +306,8 @@ std::size_t SharpBandsWholeKernel(const std::uint8_t* const rows[],
             masks[b + 2] = SharpOutsideBytes<V>(w[b + 1], w[b + 2], w[b + 3]);
             V::Store(made[b] + at, masks[b + 2]);
         }
+        // The second band first: it shares the operations of the mask just
+        // made for its centre row, which are then still in registers.
 #pragma GCC unroll 2
         for (int b = Bands - 1; b >= 0; --b) {
             typename V::Vector values[Zoom];
