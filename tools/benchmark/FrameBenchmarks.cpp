@@ -5,7 +5,9 @@
 // Fullscreen lens at zoom 2 drawn from it straight into the window's bitmap
 // (the BitBlt to the screen left out). Beside it each of the two steps alone,
 // and the frame followed by a copy of the bitmap to another picture, a
-// stand-in for the BitBlt's reading of the bitmap.
+// stand-in for the BitBlt's reading of the bitmap. And the frame with the
+// bitmap stored through the caches, as after a desktop not updated whole:
+// the desktop copy's mark of a whole update cleared before the lens.
 
 #include "app/Frame.h"
 #include "directx/DesktopCopy.h"
@@ -75,6 +77,7 @@ struct MovingSteps {
     bool updatesCopy;
     bool drawsLens;
     bool blits;
+    bool storesIntoCaches = false;
 };
 
 void MovingFrameOnTheWindowPath(benchmark::State& state, Size size, MovingSteps steps) {
@@ -102,6 +105,9 @@ void MovingFrameOnTheWindowPath(benchmark::State& state, Size size, MovingSteps 
     for (auto _ : state) {
         if (steps.updatesCopy) {
             benchmark::DoNotOptimize(copy.CopyRegions(image, &whole, 1));
+        }
+        if (steps.storesIntoCaches) {
+            copy.Picture().sweptCaches = 0;
         }
         if (steps.drawsLens) {
             Dededid::ComposeFrameInto(frameState, bounds, Raster::kNoEffect, &report,
@@ -132,7 +138,9 @@ void RegisterFrameBenchmarks() {
              {std::pair{"DesktopCopyOnly", MovingSteps{true, false, false}},
               std::pair{"LensOnly", MovingSteps{false, true, false}},
               std::pair{"ThenBlitStandIn", MovingSteps{true, true, true}},
-              std::pair{"LensOnlyThenBlitStandIn", MovingSteps{false, true, true}}}) {
+              std::pair{"LensOnlyThenBlitStandIn", MovingSteps{false, true, true}},
+              std::pair{"StoresIntoCaches", MovingSteps{true, true, false, true}},
+              std::pair{"StoresIntoCachesThenBlitStandIn", MovingSteps{true, true, true, true}}}) {
             Add(std::string("MovingFrame/WindowPath/") + name + "/" + SizeName(size),
                 MemcpyName(size), 0, [size, steps = steps](benchmark::State& s) {
                     MovingFrameOnTheWindowPath(s, size, steps);
