@@ -85,8 +85,9 @@ TEST(Stretch, RefusesDifferentFormatsAndEmptyBuffers) {
 
 // Every zoom the lenses use, over picture sizes as the lenses make them
 // (source = picture / zoom, truncated, made even), plus arbitrary sizes that
-// shrink, in every format and with padded pitches.
-void CompareWithTheReference() {
+// shrink, in every format and with padded pitches; the destination stored
+// past the caches or not.
+void CompareWithTheReference(std::uint8_t pastCaches) {
     std::mt19937 random(3);
     const std::uint8_t formats[] = {32, 32, 24, 16, 8};
     for (int step = 0; step <= 68; ++step) {
@@ -110,6 +111,7 @@ void CompareWithTheReference() {
             TestBuffer fast(bitsPerPixel, width, height, width * bytes + random() % 12,
                             std::uint8_t(random()));
             TestBuffer plain = fast;
+            fast->storesPastCaches = pastCaches;
             ASSERT_TRUE(Stretch(*source, *fast));
             ASSERT_TRUE(Reference::Stretch(*source, *plain));
             ASSERT_EQ(fast.Bytes(), plain.Bytes())
@@ -126,6 +128,7 @@ void CompareWithTheReference() {
         const TestBuffer source = RandomBuffer(random, bitsPerPixel, sourceWidth, sourceHeight);
         TestBuffer fast(bitsPerPixel, width, height, 0, std::uint8_t(random()));
         TestBuffer plain = fast;
+        fast->storesPastCaches = pastCaches;
         ASSERT_TRUE(Stretch(*source, *fast));
         ASSERT_TRUE(Reference::Stretch(*source, *plain));
         ASSERT_EQ(fast.Bytes(), plain.Bytes())
@@ -136,7 +139,10 @@ void CompareWithTheReference() {
 TEST(Stretch, RandomisedEqualsTheReference) {
     for (Detail::SimdLevel level : Testing::SimdLevels()) {
         const Testing::SimdPass pass(level);
-        CompareWithTheReference();
+        for (const std::uint8_t pastCaches : {0, 1}) {
+            SCOPED_TRACE(pastCaches ? "past the caches" : "through the caches");
+            CompareWithTheReference(pastCaches);
+        }
     }
 }
 
