@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 namespace Raster::Detail {
 
@@ -83,9 +84,10 @@ template <std::size_t Slots> class RowCache {
 public:
     std::uint8_t* rows[Slots];
     std::int64_t tags[Slots];
+    // A tag no row has: rows above the picture (-1, -2) are asked for too.
     void Clear() {
         for (std::int64_t& tag : tags) {
-            tag = -1;
+            tag = std::numeric_limits<std::int64_t>::min();
         }
     }
 };
