@@ -1,8 +1,14 @@
 #include "directx/ScreenCapture.h"
 
+#include <cstring>
+
 namespace Orvex::DirectX::Direct3D {
 
 namespace {
+
+bool SameRect(const Raster::Rect& a, const Raster::Rect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
 
 constexpr DWORD lockFlags = D3DLOCK_NOSYSLOCK | D3DLOCK_NO_DIRTY_UPDATE;
 constexpr INT largestPitch = 0xFFFF; // what PixelBuffer::pitch can hold
@@ -24,6 +30,7 @@ ScreenCapture::~ScreenCapture() {
     device.Reset();
     buffer.reset();
     Raster::Release(lastPicture);
+    Raster::Release(mirrorMemory);
 }
 
 bool ScreenCapture::Create(UINT adapterIndex) {
@@ -31,6 +38,8 @@ bool ScreenCapture::Create(UINT adapterIndex) {
     device.Reset();
     buffer.reset();
     Raster::Release(lastPicture);
+    Raster::Release(mirrorMemory);
+    mirrored = lastAsked = Raster::Rect{0, 0, 0, 0};
     lastPictureKept = false;
     comparePending = false;
     surfaceDrawn = false;
@@ -226,11 +235,65 @@ bool ScreenCapture::CompareWithin(const Raster::Rect* region) {
         desktopChanged = true; // without the copy every read counts as changed
         return true;
     }
-    const Raster::Rect within = region != nullptr ? *region : whole;
-    desktopChanged = Raster::CopyIfChanged(*buffer, lastPicture, within) || !lastPictureKept;
+    const Raster::Rect within =
+        Raster::ClipRect(region != nullptr ? *region : whole, buffer->width, buffer->height);
+    bool changed = false;
+    if (SameRect(within, mirrored)) {
+        changed = CompareMirrored(within);
+    } else {
+        changed = Raster::CopyIfChanged(*buffer, lastPicture, within);
+        // Mirrored once a part is asked about twice in a row: while the
+        // pointer moves the part moves too, and mirroring it would cost
+        // every moving frame a copy.
+        if (SameRect(within, lastAsked)) {
+            Mirror(within);
+        } else {
+            mirrored = Raster::Rect{0, 0, 0, 0};
+        }
+    }
+    lastAsked = within;
+    desktopChanged = changed || !lastPictureKept;
     lastPictureKept = true;
-    kept = Raster::ClipRect(within, buffer->width, buffer->height);
+    kept = within;
     return desktopChanged;
+}
+
+bool ScreenCapture::CompareMirrored(const Raster::Rect& part) {
+    const std::size_t offset = std::size_t(part.left) * 4;
+    const std::size_t bytes = std::size_t(part.right - part.left) * 4;
+    bool changed = false;
+    for (std::int32_t y = part.top; y < part.bottom; ++y) {
+        const std::uint8_t* read = buffer->bits + std::size_t(y) * buffer->pitch + offset;
+        std::uint8_t* mirrorRow = mirror.bits + std::size_t(y - part.top) * mirror.pitch;
+        if (changed) {
+            std::memcpy(mirrorRow, read, bytes);
+        } else if (!Raster::CopyBytesIfChanged(read, mirrorRow, bytes)) {
+            continue;
+        }
+        changed = true;
+        std::memcpy(lastPicture.bits + std::size_t(y) * lastPicture.pitch + offset, read, bytes);
+    }
+    return changed;
+}
+
+void ScreenCapture::Mirror(const Raster::Rect& part) {
+    mirrored = Raster::Rect{0, 0, 0, 0};
+    const auto width = static_cast<std::uint16_t>(part.right - part.left);
+    const auto height = static_cast<std::uint16_t>(part.bottom - part.top);
+    const auto memoryWidth = static_cast<std::uint16_t>(lastPicture.width / 2);
+    const auto memoryHeight = static_cast<std::uint16_t>(lastPicture.height / 2);
+    if (width == 0 || height == 0 ||
+        std::size_t(width) * height > std::size_t(memoryWidth) * memoryHeight) {
+        return;
+    }
+    if (mirrorMemory.bits == nullptr &&
+        !Raster::Allocate(mirrorMemory, 32, memoryWidth, memoryHeight, true)) {
+        return;
+    }
+    if (Raster::Wrap(mirror, width, height, mirrorMemory.bits, 0) &&
+        Raster::Crop(lastPicture, part, mirror)) {
+        mirrored = part;
+    }
 }
 
 void ScreenCapture::KeepWhole() {

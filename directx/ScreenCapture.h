@@ -90,6 +90,12 @@ private:
     bool CompareWithin(const Raster::Rect* region);
     // Brings the rest of the copy up to date, so it holds the whole read.
     void KeepWhole();
+    // Compares the picture with the mirror within part (mirrored), bringing
+    // the mirror and the copy up to date there; answers whether they differed.
+    bool CompareMirrored(const Raster::Rect& part);
+    // Makes the mirror hold the copy within part, when part is small enough;
+    // otherwise there is no mirror.
+    void Mirror(const Raster::Rect& part);
 
     bool MakeDevice(IDirect3D9* direct3D);
     // Whether this frame may read: asks the device when a check is due.
@@ -108,8 +114,18 @@ private:
     bool lastPictureKept = false;
     // Where the copy holds the last read (elsewhere an older one).
     Raster::Rect kept{0, 0, 0, 0};
-    bool comparePending = false; // the read is not compared yet
-    bool surfaceDrawn = false;   // a frame may have drawn into the surface since the read
+    // The copy within mirrored, in compact rows of that part: a frame at rest
+    // that asks about the part it asked about before compares the read with
+    // one unbroken run of memory instead of rows spread over the copy, which
+    // takes fewer pages and lets the processor fetch ahead across rows. At
+    // most a quarter of the screen (a lens that zooms by two or more), in
+    // memory allocated once at the first mirror; none while mirrored is empty.
+    Raster::PixelBuffer mirrorMemory{};
+    Raster::PixelBuffer mirror{};
+    Raster::Rect mirrored{0, 0, 0, 0};
+    Raster::Rect lastAsked{0, 0, 0, 0}; // the part the last comparison was asked about
+    bool comparePending = false;        // the read is not compared yet
+    bool surfaceDrawn = false;          // a frame may have drawn into the surface since the read
     bool desktopChanged = true;
     UINT adapter = 0;
     bool lost = false;     // TestCooperativeLevel answered D3DERR_DEVICELOST

@@ -620,6 +620,15 @@ TEST_F(Capture, LeaseAskedAboutARegionComparesOnlyThere) {
         {"failed read", 1, 1, true, Ask::Region, false, true},
         {"another size", -1, -1, false, Ask::OtherSize, true, false},
         {"at rest", -1, -1, false, Ask::Region, false, false},
+        // Asked about the same region again: compared with a compact copy
+        // of it from now on, which must tell every change there and keep the
+        // copy that a failed read puts back up to date.
+        {"at rest, the same region", -1, -1, false, Ask::Region, false, false},
+        {"inside, a later row", 40, 10, false, Ask::Region, true, false},
+        {"inside, the first row", 17, 4, false, Ask::Region, true, true},
+        {"failed read after them", 3, 3, true, Ask::Region, false, true},
+        {"outside after it", -1, -1, false, Ask::Region, false, false},
+        {"asked whole: the change outside", -1, -1, false, Ask::Whole, true, false},
     };
     std::vector<std::uint32_t> lastRead;
     for (const Step& step : steps) {
