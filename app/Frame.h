@@ -60,7 +60,9 @@ bool ComposeFrame(FrameState& state, const FocusBounds& bounds, Raster::ColourEf
 // reads source and writes target in one pass. Target may be source itself,
 // the same memory (ComposeFrame). False, with nothing drawn and the focus
 // point unchanged, when there is no lens; false also when the lens refused
-// to draw (target not source's size and format, no settings).
+// to draw (target not source's size and format, no settings). A source
+// marked sweptCaches has the lens store target past the caches, and its
+// mark cleared.
 bool ComposeFrameInto(FrameState& state, const FocusBounds& bounds,
                       Raster::ColourEffect cursorColour, const Pellomarck::CursorReport* report,
                       Raster::PixelBuffer& source, Raster::PixelBuffer& target, Lens::_Base* lens);

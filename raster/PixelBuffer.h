@@ -22,11 +22,12 @@ struct PixelBuffer {
     std::uint8_t borrowed;
     std::uint8_t opaque;
     // Hints about the processor's caches; no operation's result depends on
-    // them. sweptCaches: the last update of this picture went over at least
-    // its own size of memory (a whole desktop compared), so the lines of the
-    // pictures drawn from it have most likely left the caches.
-    // storesPastCaches: writers that can store this picture's rows past the
-    // caches, which then neither read the old lines first nor evict others.
+    // them. sweptCaches: since a picture was last drawn from this one, an
+    // update of it went over its whole area (a whole desktop compared), so
+    // the lines of the picture drawn from it next have most likely left the
+    // caches. storesPastCaches: writers that can store this picture's rows
+    // past the caches, which then neither read the old lines first nor
+    // evict others.
     std::uint8_t sweptCaches;
     std::uint8_t storesPastCaches;
 };
