@@ -56,13 +56,20 @@ public:
 private:
     // The last kHistory samples of one quantity.
     static constexpr int kHistory = 64;
-    static constexpr int kBudgetPercentile = 98;
+    // The slowest samples the budget leaves out: one or two frames or
+    // wake-ups in 64 that a busy machine held up would otherwise set it for
+    // all 64.
+    static constexpr int kOutliers = 2;
     struct Samples {
         std::array<std::int64_t, kHistory> values{};
         int count = 0; // samples held, up to kHistory
         int next = 0;
         void Add(std::int64_t value);
-        std::int64_t Percentile(int percent) const;
+        std::int64_t Latest() const;
+        std::int64_t Median() const;
+        // The highest sample once the kOutliers highest are left out (the
+        // lowest while no more are held; 0 while none is).
+        std::int64_t Tail() const;
         void Clear() { count = next = 0; }
     };
     // From the report to the display: the frames' time, the timer's

@@ -3,7 +3,9 @@
 // refresh is unknown, frames are slow or the last turn showed nothing.
 #include "app/FramePacing.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace Dededid {
 namespace {
@@ -18,6 +20,9 @@ struct Display {
     std::int64_t period = kPeriod;
     std::int64_t phase = 1234;
     std::int64_t now = 0;
+    int waits = 0;
+    int missed = 0; // refreshes that showed no new frame, once one was shown
+    std::int64_t lastShown = -1;
 
     std::int64_t NextRefresh(std::int64_t time) const {
         return phase + ((time - phase) / period + 1) * period;
@@ -26,6 +31,7 @@ struct Display {
     std::int64_t Frame(std::int64_t compose, std::int64_t lateness = 0) {
         const std::int64_t delay = pacing.Delay(now);
         if (delay > 0) {
+            ++waits;
             pacing.Woke(now + delay, now + delay + lateness);
             now += delay + lateness;
         }
@@ -40,6 +46,10 @@ struct Display {
         } else {
             pacing.Unknown();
         }
+        if (lastShown >= 0) {
+            missed += int((now - lastShown) / period) - 1;
+        }
+        lastShown = now;
         return now;
     }
 };
@@ -88,6 +98,67 @@ TEST(FramePacing, AFarSlowerFrameNowAndThenLeavesThePacingAlone) {
     EXPECT_EQ(display.pacing.Period(), kPeriod);
     EXPECT_TRUE(display.pacing.AwaitsDisplay());
     EXPECT_EQ(display.pacing.Delay(display.now), kPeriod - 3000 - FramePacing::kMarginMicroseconds);
+}
+
+// Frames of one compose time, each wait ending late by lateness.
+struct Stretch {
+    int frames;
+    std::int64_t compose;
+    std::int64_t lateness = 500;
+};
+
+TEST(FramePacing, OutliersLeaveTheBudgetAloneWhileSlowerFramesStillMakeTheirRefresh) {
+    struct Case {
+        const char* name;
+        std::vector<Stretch> stretches; // after frames that learned the refresh
+        int missed;                     // refreshes that may show no new frame
+    };
+    const Case cases[] = {
+        {"two frames far slower in 64",
+         {{20, 3000}, {1, 15000}, {20, 3000}, {1, 15000}, {30, 3000}},
+         2},
+        {"two wake-ups far late in 64",
+         {{20, 3000}, {1, 3000, 14000}, {20, 3000}, {1, 3000, 14000}, {30, 3000}},
+         2},
+        {"three frames far slower in a row", {{20, 3000}, {3, 12000}, {70, 3000}}, 1},
+        {"frames that take longer from now on", {{20, 3000}, {70, 9000}}, 1},
+    };
+    for (const Case& c : cases) {
+        Display display;
+        for (int i = 0; i < 40; ++i) {
+            display.Frame(3000, 500);
+        }
+        ASSERT_EQ(display.missed, 0) << c.name;
+        std::int64_t last = 0;
+        for (const Stretch& stretch : c.stretches) {
+            for (int i = 0; i < stretch.frames; ++i) {
+                display.Frame(stretch.compose, stretch.lateness);
+            }
+            last = stretch.compose;
+        }
+        EXPECT_EQ(display.missed, c.missed) << c.name;
+        // The slow frames left the budget, or became its frames' time.
+        EXPECT_EQ(display.pacing.Delay(display.now),
+                  kPeriod - last - 500 - FramePacing::kMarginMicroseconds)
+            << c.name;
+    }
+}
+
+TEST(FramePacing, WakeUpsFarLateAmongTheFirstDoNotStopTheWaits) {
+    // Waits that end a period and a half late: the machine was busy.
+    const std::vector<int> cases[] = {{0}, {1}, {0, 2}, {3, 4}};
+    for (const std::vector<int>& late : cases) {
+        Display display;
+        for (int i = 0; i < 200; ++i) {
+            const bool isLate = std::find(late.begin(), late.end(), display.waits) != late.end();
+            display.Frame(3000, isLate ? 25000 : 500);
+        }
+        EXPECT_GT(display.waits, 190) << "late wait " << late.front();
+        EXPECT_LE(display.missed, 2 * int(late.size())) << "late wait " << late.front();
+        EXPECT_EQ(display.pacing.Delay(display.now),
+                  kPeriod - 3000 - 500 - FramePacing::kMarginMicroseconds)
+            << "late wait " << late.front();
+    }
 }
 
 TEST(FramePacing, NoDelayWithoutAKnownRefreshOrWhileFramesAreSlow) {
