@@ -20,6 +20,7 @@ struct Display {
     std::int64_t period = kPeriod;
     std::int64_t phase = 1234;
     std::int64_t now = 0;
+    std::int64_t timerTick = 0; // waits end at its next tick, if any
     int waits = 0;
     int missed = 0; // refreshes that showed no new frame, once one was shown
     std::int64_t lastShown = -1;
@@ -32,6 +33,9 @@ struct Display {
         const std::int64_t delay = pacing.Delay(now);
         if (delay > 0) {
             ++waits;
+            if (timerTick > 0) {
+                lateness = (timerTick - (now + delay) % timerTick) % timerTick;
+            }
             pacing.Woke(now + delay, now + delay + lateness);
             now += delay + lateness;
         }
@@ -159,6 +163,26 @@ TEST(FramePacing, WakeUpsFarLateAmongTheFirstDoNotStopTheWaits) {
                   kPeriod - 3000 - 500 - FramePacing::kMarginMicroseconds)
             << "late wait " << late.front();
     }
+}
+
+TEST(FramePacing, WaitsThatEndAtACoarseTimersTickStopSoonAndForGood) {
+    // A timer of 64 ticks a second: each wait ends up to 15.6 ms late, and
+    // waiting gains nothing.
+    Display display;
+    display.timerTick = 15625;
+    for (int i = 0; i < 60; ++i) {
+        display.Frame(3000);
+    }
+    // The timer is taken as on time until five waits were timed, and the
+    // budget leaves out two late ones: those waits may miss their refresh.
+    const int missedLearning = display.missed;
+    EXPECT_LE(missedLearning, 10);
+    const int waits = display.waits;
+    for (int i = 0; i < 600; ++i) {
+        display.Frame(3000);
+    }
+    EXPECT_EQ(display.waits, waits);
+    EXPECT_EQ(display.missed, missedLearning);
 }
 
 TEST(FramePacing, NoDelayWithoutAKnownRefreshOrWhileFramesAreSlow) {
