@@ -67,8 +67,11 @@ expect_list 0 1 "Glimra+Up"
 xdotool key grave sleep 0.3
 xdotool keydown grave sleep 0.1 keydown a sleep 0.1 keyup grave sleep 0.1 keyup a
 # A session change while it is held (say, the session was locked) forgets
-# the hold: Right then reaches the typist and switches nothing.
-xdotool keydown grave sleep 0.3
+# the hold: Right then reaches the typist and switches nothing. The change
+# comes once the hold has reached the hook, as its Page Up shows (on a busy
+# machine the key may take longer than any fixed pause).
+xdotool keydown grave sleep 0.1 key Prior
+expect_list 3 2 "Glimra+Page Up before the session change"
 probe session 7 || fail "the session change was not taken"
 xdotool key Right sleep 0.1 keyup grave
 # Glimra+Left after it brings the list from item 1 to 0 only if Right
