@@ -1,6 +1,7 @@
 // Worker-thread base. The object owns one system thread at a time and talks
 // to it through two manual-reset events: the owner asks for a stop through
-// stopEvent, the thread reports that no run is in progress through idleEvent.
+// stopEvent (RequestStop, which also sets the flag StopRequested reads), the
+// thread reports that no run is in progress through idleEvent.
 // Subclasses say what the thread does by overriding OnStart, Turn, OnStop
 // (and, rarely, RunLoop). A subclass's destructor should Stop the thread
 // before its own members go; the base destructor terminates a thread that is

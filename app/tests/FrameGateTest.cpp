@@ -95,7 +95,10 @@ TEST(FrameGate, ASwitchNeverRacesAFrame) {
     int overlapped = 0;
     for (int i = 0; i < kSwitches; ++i) {
         gate.Close();
-        ASSERT_TRUE(gate.AwaitIdle(TestSupport::kAwaitMilliseconds));
+        if (!gate.AwaitIdle(TestSupport::kAwaitMilliseconds)) {
+            ADD_FAILURE() << "the frame in progress never ended";
+            break; // the frames' thread is still joined below
+        }
         switching.store(true);
         overlapped += inFrame.load() ? 1 : 0;
         ++guarded;
