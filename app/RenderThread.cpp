@@ -234,15 +234,14 @@ void RenderThread::NoteStop() {
 
 bool RenderThread::WaitForPacing(std::int64_t& planned) {
     const std::int64_t now = Microseconds();
-    // Whole milliseconds, rounded down: a frame that starts early is safe.
-    const auto milliseconds = static_cast<DWORD>(pacing.Delay(now) / 1000);
-    if (milliseconds == 0) {
+    const std::int64_t delay = pacingWait.Usable(pacing.Delay(now));
+    if (delay == 0) {
         return true;
     }
-    if (WaitForSingleObject(GetStopEvent(), milliseconds) == WAIT_OBJECT_0) {
+    if (!pacingWait.Wait(GetStopEvent(), delay)) {
         return false;
     }
-    planned = now + std::int64_t(milliseconds) * 1000;
+    planned = now + delay;
     return true;
 }
 

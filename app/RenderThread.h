@@ -10,6 +10,7 @@
 #include "app/FramePacing.h"
 #include "app/FrameRest.h"
 #include "app/MonitorLayout.h"
+#include "app/PacingWait.h"
 #include "app/StandardPointers.h"
 #include "directx/FrameCapture.h"
 #include "directx/FrameOutput.h"
@@ -179,6 +180,7 @@ private:
     std::atomic<bool> monitorsStale{true};
     FrameRest rest;
     FramePacing pacing;
+    PacingWait pacingWait;
     std::atomic<bool> pictureLost{false};
     std::atomic<bool> pictureHidden{false};
     ExclusionCheck exclusion;
