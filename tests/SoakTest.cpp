@@ -1,9 +1,10 @@
 // Glimra.exe under a long run of commands in random order (fixed seed) while
 // other processes keep the CPU busy: afterwards it still answers, its lists
 // show exactly what the commands chose, it quits with exit code 0, and it
-// holds no more handles, GDI and USER objects or memory than after start-up.
+// holds no more handles, GDI and USER objects than after start-up, and its
+// memory does not keep growing.
 //
-// GlimraSoak.Run drives the program and writes the counts it read to a file
+// GlimraSoak.Run drives the program and writes the counts it read to files
 // beside this test program; the tests that compare the counts run after it
 // (a CTest fixture), each on its own, so a count that Wine does not provide
 // is reported as skipped without hiding the others. (Under Wine the GDI and
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -135,6 +137,58 @@ std::wstring CountsFile() {
     return OwnDirectory() + L"glimra-soak-counts.txt";
 }
 
+// The memory read at three points of the run, and where it grew.
+std::wstring MemoryFile() {
+    return OwnDirectory() + L"glimra-soak-memory.txt";
+}
+
+// The committed private memory of a process, in all and per reservation.
+struct MemoryReading {
+    std::uint64_t total = 0;
+    std::map<std::uintptr_t, std::uint64_t> byReservation;
+};
+
+MemoryReading ReadMemory(HANDLE process) {
+    MemoryReading reading;
+    for (const MemoryRegion& region : CommittedPrivateRegions(process)) {
+        reading.byReservation[region.allocationBase] += region.size;
+        reading.total += region.size;
+    }
+    return reading;
+}
+
+// One line per reservation whose committed memory grew from before to after.
+std::string DescribeGrowth(const MemoryReading& before, const MemoryReading& after) {
+    std::string lines;
+    for (const auto& [base, bytes] : after.byReservation) {
+        const auto earlier = before.byReservation.find(base);
+        const std::uint64_t was = earlier == before.byReservation.end() ? 0 : earlier->second;
+        if (bytes > was) {
+            char line[128];
+            std::snprintf(line, sizeof(line), "  reservation at %08llx: %llu -> %llu bytes\n",
+                          static_cast<unsigned long long>(base),
+                          static_cast<unsigned long long>(was),
+                          static_cast<unsigned long long>(bytes));
+            lines += line;
+        }
+    }
+    return lines;
+}
+
+std::string ReadWholeFile(const std::wstring& path) {
+    std::string text;
+    FILE* file = _wfopen(path.c_str(), L"r");
+    if (file == nullptr) {
+        return text;
+    }
+    char buffer[512];
+    for (size_t read; (read = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) {
+        text.append(buffer, read);
+    }
+    std::fclose(file);
+    return text;
+}
+
 // Processes that keep one core busy each until this process ends.
 class CpuLoad {
 public:
@@ -191,6 +245,7 @@ void ReturnToDefaults(HWND window, Lists& lists) {
 
 TEST(GlimraSoak, Run) {
     DeleteFileW(CountsFile().c_str());
+    DeleteFileW(MemoryFile().c_str());
     CpuLoad load;
     ASSERT_TRUE(load.Start(kLoadProcesses)) << "glimra-cpu-load.exe did not start";
 
@@ -225,6 +280,8 @@ TEST(GlimraSoak, Run) {
     SendMessageW(window, trayMessage, 0, WM_LBUTTONDBLCLK);
     ReturnToDefaults(window, lists);
     const ProcessCounts start = ReadProcessCounts(observer.Get());
+    const MemoryReading memoryAtStart = ReadMemory(observer.Get());
+    MemoryReading memoryHalfway;
 
     const int width = GetSystemMetrics(SM_CXSCREEN);
     const int height = GetSystemMetrics(SM_CYSCREEN);
@@ -233,7 +290,16 @@ TEST(GlimraSoak, Run) {
     const std::vector<Control> controls = ReadLists(window);
     ASSERT_EQ(controls.size(), size_t(kColumns));
     int hiddenAfterRestore = 0;
+    // Halfway, but never between a minimise and its restore.
+    size_t halfway = commands.size() / 2;
+    while (commands[halfway - 1].kind == Kind::Minimise) {
+        ++halfway;
+    }
     for (size_t i = 0; i < commands.size(); ++i) {
+        if (i == halfway) {
+            ReturnToDefaults(window, lists);
+            memoryHalfway = ReadMemory(observer.Get());
+        }
         const Command& command = commands[i];
         switch (command.kind) {
         case Kind::Shortcut:
@@ -271,6 +337,7 @@ TEST(GlimraSoak, Run) {
 
     ReturnToDefaults(window, lists);
     const ProcessCounts end = ReadProcessCounts(observer.Get());
+    const MemoryReading memoryAtEnd = ReadMemory(observer.Get());
     SendShortcut(window, 5);
     EXPECT_EQ(glimra.WaitForExit(), 0u);
 
@@ -279,19 +346,30 @@ TEST(GlimraSoak, Run) {
     std::fprintf(file, "handles %lu %lu\n", start.handles, end.handles);
     std::fprintf(file, "gdi %lu %lu\n", start.gdiObjects, end.gdiObjects);
     std::fprintf(file, "user %lu %lu\n", start.userObjects, end.userObjects);
-    std::fprintf(file, "private %llu %llu\n", start.privateBytes, end.privateBytes);
     std::fclose(file);
+    FILE* memory = _wfopen(MemoryFile().c_str(), L"w");
+    ASSERT_NE(memory, nullptr);
+    std::fprintf(memory, "%llu %llu %llu\n", static_cast<unsigned long long>(memoryAtStart.total),
+                 static_cast<unsigned long long>(memoryHalfway.total),
+                 static_cast<unsigned long long>(memoryAtEnd.total));
+    std::fprintf(memory, "grown in the first half:\n%s",
+                 DescribeGrowth(memoryAtStart, memoryHalfway).c_str());
+    std::fprintf(memory, "grown in the second half:\n%s",
+                 DescribeGrowth(memoryHalfway, memoryAtEnd).c_str());
+    std::fclose(memory);
     std::printf("after start-up / after %d commands: handles %lu / %lu, GDI %lu / %lu, "
-                "USER %lu / %lu, private bytes %llu / %llu\n",
+                "USER %lu / %lu; private bytes %llu / %llu halfway / %llu\n",
                 kCommands, start.handles, end.handles, start.gdiObjects, end.gdiObjects,
-                start.userObjects, end.userObjects, start.privateBytes, end.privateBytes);
+                start.userObjects, end.userObjects,
+                static_cast<unsigned long long>(memoryAtStart.total),
+                static_cast<unsigned long long>(memoryHalfway.total),
+                static_cast<unsigned long long>(memoryAtEnd.total));
 }
 
 struct CountCase {
     const char* key;
     const char* what;
     unsigned long long margin;
-    bool onlyGrowthCounts;
 };
 
 class GlimraSoakCounts : public ::testing::TestWithParam<CountCase> {};
@@ -318,27 +396,45 @@ TEST_P(GlimraSoakCounts, StayWithinMarginOfStartUp) {
         GTEST_SKIP() << "the system answers 0 for the " << count.what << " of a process";
     }
     EXPECT_LE(end, start + count.margin) << count.what << " grew from " << start;
-    // Memory handed back is no fault: under load the heap gives pages back to
-    // the system at times of its own, so only growth counts for it.
-    if (!count.onlyGrowthCounts) {
-        EXPECT_GE(end + count.margin, start) << count.what << " fell from " << start;
-    }
+    EXPECT_GE(end + count.margin, start) << count.what << " fell from " << start;
 }
 
-// Memory: a lens's buffers are megabytes, and the heap may keep the pages of
-// one given back for a while, so the margin is 4 MiB. A leak of 4 KiB per
-// command (7.8 MiB over the commands) exceeds it about twice over; one of
-// 2 KiB (3.9 MiB) would not.
-constexpr unsigned long long kMemoryMargin = 4u << 20;
-constexpr unsigned long long kCaughtLeakPerCommand = 4u << 10;
-static_assert(kCommands * kCaughtLeakPerCommand > kMemoryMargin * 3 / 2,
-              "the leak per command meant to be caught must clearly exceed the margin");
-INSTANTIATE_TEST_SUITE_P(
-    , GlimraSoakCounts,
-    ::testing::Values(CountCase{"handles", "handle count", 8, false},
-                      CountCase{"gdi", "GDI object count", 8, false},
-                      CountCase{"user", "USER object count", 8, false},
-                      CountCase{"private", "private memory", kMemoryMargin, true}),
-    [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.key); });
+INSTANTIATE_TEST_SUITE_P(, GlimraSoakCounts,
+                         ::testing::Values(CountCase{"handles", "handle count", 8},
+                                           CountCase{"gdi", "GDI object count", 8},
+                                           CountCase{"user", "USER object count", 8}),
+                         [](const ::testing::TestParamInfo<CountCase>& info) {
+                             return std::string(info.param.key);
+                         });
+
+// A leak grows the memory in both halves of the run. What is made once, by
+// the program or by the system's libraries under it, at a moment the timing
+// of the run decides (a buffer the size of the screen is 5 MiB at 1280 x
+// 1024), grows it in one half only; so does a heap that keeps pages it was
+// given back. A leak of 4 KiB per command (3.9 MiB a half) exceeds the half
+// margin about twice over; one of 2 KiB would not.
+constexpr std::uint64_t kHalfMargin = 2u << 20;
+constexpr std::uint64_t kCaughtLeakPerCommand = 4u << 10;
+static_assert(kCommands / 2 * kCaughtLeakPerCommand > kHalfMargin * 3 / 2,
+              "the leak per command meant to be caught must clearly exceed the half margin");
+// What is made once may not exceed a few pictures of the screen.
+constexpr std::uint64_t kOnceMargin = 16u << 20;
+
+TEST(GlimraSoakMemory, DoesNotGrowInBothHalves) {
+    const std::string text = ReadWholeFile(MemoryFile());
+    unsigned long long start = 0;
+    unsigned long long halfway = 0;
+    unsigned long long end = 0;
+    ASSERT_EQ(std::sscanf(text.c_str(), "%llu %llu %llu", &start, &halfway, &end), 3)
+        << "no memory counts: GlimraSoak.Run did not finish";
+    ASSERT_NE(start, 0u);
+    const std::uint64_t firstHalf = halfway > start ? halfway - start : 0;
+    const std::uint64_t secondHalf = end > halfway ? end - halfway : 0;
+    EXPECT_FALSE(firstHalf > kHalfMargin && secondHalf > kHalfMargin)
+        << "private memory grew by " << firstHalf << " bytes in the first half and by "
+        << secondHalf << " in the second, from " << start << "\n"
+        << text;
+    EXPECT_LE(end, start + kOnceMargin) << "private memory grew from " << start << "\n" << text;
+}
 
 } // namespace

@@ -4,6 +4,7 @@
 // Windows only.
 
 #include <cstdint>
+#include <vector>
 #include <windows.h>
 
 namespace GlimraDriver {
@@ -25,5 +26,15 @@ ProcessCounts ReadProcessCounts(HANDLE process);
 // GetProcessMemoryInfo counts only the pages touched, its own included, so
 // memory touched for the first time would look like a leak.)
 std::uint64_t CommittedPrivateBytes(HANDLE process);
+
+// One run of committed private pages, as VirtualQueryEx describes it.
+struct MemoryRegion {
+    std::uintptr_t base = 0;
+    std::uintptr_t allocationBase = 0; // the reservation it lies in
+    std::uint64_t size = 0;
+};
+
+// The committed private regions of process, by address.
+std::vector<MemoryRegion> CommittedPrivateRegions(HANDLE process);
 
 } // namespace GlimraDriver
