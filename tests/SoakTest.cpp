@@ -20,6 +20,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 #include <windows.h>
 
@@ -157,6 +158,22 @@ MemoryReading ReadMemory(HANDLE process) {
     return reading;
 }
 
+// The least of five readings a fifth of a second apart. Even at rest a buffer
+// the size of the screen comes and goes in the process (held for less
+// than half a second, in about one reading of twenty under Wine), and one
+// reading alone may catch it.
+MemoryReading ReadSettledMemory(HANDLE process) {
+    MemoryReading least = ReadMemory(process);
+    for (int i = 1; i < 5; ++i) {
+        Sleep(200);
+        MemoryReading reading = ReadMemory(process);
+        if (reading.total < least.total) {
+            least = std::move(reading);
+        }
+    }
+    return least;
+}
+
 // One line per reservation whose committed memory grew from before to after.
 std::string DescribeGrowth(const MemoryReading& before, const MemoryReading& after) {
     std::string lines;
@@ -280,7 +297,7 @@ TEST(GlimraSoak, Run) {
     SendMessageW(window, trayMessage, 0, WM_LBUTTONDBLCLK);
     ReturnToDefaults(window, lists);
     const ProcessCounts start = ReadProcessCounts(observer.Get());
-    const MemoryReading memoryAtStart = ReadMemory(observer.Get());
+    const MemoryReading memoryAtStart = ReadSettledMemory(observer.Get());
     MemoryReading memoryHalfway;
 
     const int width = GetSystemMetrics(SM_CXSCREEN);
@@ -298,7 +315,7 @@ TEST(GlimraSoak, Run) {
     for (size_t i = 0; i < commands.size(); ++i) {
         if (i == halfway) {
             ReturnToDefaults(window, lists);
-            memoryHalfway = ReadMemory(observer.Get());
+            memoryHalfway = ReadSettledMemory(observer.Get());
         }
         const Command& command = commands[i];
         switch (command.kind) {
@@ -337,7 +354,7 @@ TEST(GlimraSoak, Run) {
 
     ReturnToDefaults(window, lists);
     const ProcessCounts end = ReadProcessCounts(observer.Get());
-    const MemoryReading memoryAtEnd = ReadMemory(observer.Get());
+    const MemoryReading memoryAtEnd = ReadSettledMemory(observer.Get());
     SendShortcut(window, 5);
     EXPECT_EQ(glimra.WaitForExit(), 0u);
 
