@@ -6,10 +6,6 @@ namespace Orvex::DirectX::Direct3D {
 
 namespace {
 
-bool SameRect(const Raster::Rect& a, const Raster::Rect& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 constexpr DWORD lockFlags = D3DLOCK_NOSYSLOCK | D3DLOCK_NO_DIRTY_UPDATE;
 constexpr INT largestPitch = 0xFFFF; // what PixelBuffer::pitch can hold
 
@@ -238,14 +234,14 @@ bool ScreenCapture::CompareWithin(const Raster::Rect* region) {
     const Raster::Rect within =
         Raster::ClipRect(region != nullptr ? *region : whole, buffer->width, buffer->height);
     bool changed = false;
-    if (SameRect(within, mirrored)) {
+    if (within == mirrored) {
         changed = CompareMirrored(within);
     } else {
         changed = Raster::CopyIfChanged(*buffer, lastPicture, within);
         // Mirrored once a part is asked about twice in a row: while the
         // pointer moves the part moves too, and mirroring it would cost
         // every moving frame a copy.
-        if (SameRect(within, lastAsked)) {
+        if (within == lastAsked) {
             Mirror(within);
         } else {
             mirrored = Raster::Rect{0, 0, 0, 0};

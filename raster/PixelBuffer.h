@@ -38,6 +38,8 @@ struct Rect {
     std::int32_t top;
     std::int32_t right;
     std::int32_t bottom;
+
+    bool operator==(const Rect&) const = default;
 };
 
 // Frees owned bits, then gives the buffer zero-filled bits of this format and

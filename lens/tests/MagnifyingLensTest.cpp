@@ -21,9 +21,6 @@
 #include <vector>
 
 namespace Raster {
-static bool operator==(const Rect& a, const Rect& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
 static std::ostream& operator<<(std::ostream& out, const Rect& r) {
     return out << r.left << "," << r.top << "," << r.right << "," << r.bottom;
 }

@@ -374,8 +374,7 @@ TEST(PixelBufferCopyIfChanged, SeesAnyChangedPixelAndLeavesEqualPixels) {
             }
         }
         EXPECT_FALSE(CopyIfChanged(*source, *copy, c.rect)) << "a second time";
-        if (c.rect.left == kWhole.left && c.rect.right == kWhole.right &&
-            c.rect.top == kWhole.top && c.rect.bottom == kWhole.bottom) {
+        if (c.rect == kWhole) {
             EXPECT_FALSE(CopyIfChanged(*source, *copy)) << "the whole picture";
         }
     }
